@@ -1,0 +1,11 @@
+#include "wordloom/src/fuzzer/sv.h"
+
+// Placeholder until the Swedish rule table lands: typed words are encoded as
+// they are and no step ever applies, so only two empty words match.
+namespace wordloom::fuzzer::sv {
+
+Stringx transform_userword(std::string_view typed_utf8) { return Stringx::from(typed_utf8); }
+
+std::optional<RuleMatch> match_rules(const State&) { return std::nullopt; }
+
+}  // namespace wordloom::fuzzer::sv

@@ -1,0 +1,65 @@
+/* libzeph: word prediction with phonetic matching.
+ *
+ * Conventions of every function below:
+ * - Texts are NUL-terminated UTF-8. A NULL engine, a NULL text and a text that
+ *   is not valid UTF-8 make a call fail, unless its comment says otherwise.
+ * - Status results are 0 for success and -1 for failure; pointer results are
+ *   NULL on failure. A failed call leaves the engine unchanged.
+ * - No call ends or aborts the host process, whatever its arguments.
+ * - The engine holds no lock: serialise the calls on one engine. Separate
+ *   engines may be used from separate threads.
+ * - What the library hands out belongs to the caller until it is passed to the
+ *   matching free function; it does not point into the engine.
+ */
+#ifndef ZEPH_ZEPH_H_
+#define ZEPH_ZEPH_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(ZEPH_BUILDING_LIBRARY)
+#define ZEPH_EXPORT __attribute__((visibility("default")))
+#else
+#define ZEPH_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An engine: language data, user words, user magnets and singles. */
+typedef struct Zeph Zeph;
+
+/* A new empty engine (no language, no user words, singles or magnets), or NULL
+ * when it cannot be made. Release it with zeph_free. */
+ZEPH_EXPORT Zeph* zeph_new(void);
+
+/* Releases the engine and everything it owns. NULL is ignored. */
+ZEPH_EXPORT void zeph_free(Zeph* engine);
+
+/* "Built: <UTC build time>, Git: (<revision>)". Owned by the engine, valid
+ * until zeph_free; do not release it. NULL for a NULL engine. */
+ZEPH_EXPORT const char* zeph_version(const Zeph* engine);
+
+/* Adds a user word at its sorted place. A word already present (same bytes),
+ * an empty word and a word outside ISO-8859-1 are ignored and still give 0. */
+ZEPH_EXPORT int32_t zeph_add_userword(Zeph* engine, const char* word);
+
+/* Removes all user words. */
+ZEPH_EXPORT int32_t zeph_clear_userwords(Zeph* engine);
+
+/* Stores the user magnet `from` -> `to` (keys compare byte for byte); a key
+ * already present gets the new target. Empty texts are stored like others. */
+ZEPH_EXPORT int32_t zeph_usermagnets_add(Zeph* engine, const char* from, const char* to);
+
+/* Removes all user magnets. */
+ZEPH_EXPORT int32_t zeph_usermagnets_clear(Zeph* engine);
+
+/* Releases a text handed out by the library. NULL is ignored. */
+ZEPH_EXPORT void zeph_free_string(char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEPH_ZEPH_H_ */

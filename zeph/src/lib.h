@@ -1,0 +1,56 @@
+// The engine: everything one prediction needs.
+//
+// Externally synchronised: the caller serialises calls on one engine. The
+// engine owns all its fields and keeps no pointer into caller memory.
+#ifndef ZEPH_SRC_LIB_H_
+#define ZEPH_SRC_LIB_H_
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "wordloom/src/album.h"
+#include "wordloom/src/markers.h"
+#include "wordloom/src/singles.h"
+#include "wordloom/src/wordlist.h"
+
+namespace zeph {
+
+class Zeph {
+ public:
+  // A new engine with an empty album, no user words, singles or magnets.
+  Zeph();
+  Zeph(const Zeph&) = delete;
+  Zeph& operator=(const Zeph&) = delete;
+
+  const std::string& version() const { return version_; }
+
+  void add_userword(std::string_view utf8) { userwords_.add(utf8); }
+  void clear_userwords() { userwords_.clear(); }
+  const wordloom::Wordlist<wordloom::WpUser>& userwords() const { return userwords_; }
+
+  void add_usermagnet(std::string_view from, std::string_view to) {
+    usermagnets_.insert_or_assign(std::string(from), std::string(to));
+  }
+  void clear_usermagnets() { usermagnets_.clear(); }
+  // The target of the magnet whose key is exactly `typed`, or nullptr.
+  const std::string* usermagnet(std::string_view typed) const;
+
+  const wordloom::Album& album() const { return album_; }
+  const wordloom::Catalogue& catalogue() const { return catalogue_; }
+
+ private:
+  wordloom::Album album_;
+  wordloom::Wordlist<wordloom::WpUser> userwords_;
+  wordloom::Catalogue catalogue_;
+  std::string version_;
+  std::unordered_map<std::string, std::string> usermagnets_;
+};
+
+// "Built: <stamp>, Git: (<revision>)", or the empty text when either holds a
+// NUL byte.
+std::string format_version(std::string_view build_stamp, std::string_view revision);
+
+}  // namespace zeph
+
+#endif  // ZEPH_SRC_LIB_H_

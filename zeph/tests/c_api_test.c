@@ -1,0 +1,40 @@
+/* Compiled as C: checks that zeph.h is plain C and that libzeph.so exports
+ * what it declares. Exits non-zero on the first failed check. */
+#include <stdio.h>
+#include <string.h>
+
+#include "zeph.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                  \
+  do {                                                               \
+    if (!(cond)) {                                                   \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                    \
+    }                                                                \
+  } while (0)
+
+int main(void) {
+  Zeph* z = zeph_new();
+  CHECK(z != NULL);
+  const char* v = zeph_version(z);
+  CHECK(v != NULL && strncmp(v, "Built: ", 7) == 0);
+  CHECK(v != NULL && v[strlen(v) - 1] == ')');
+  CHECK(zeph_version(NULL) == NULL);
+
+  CHECK(zeph_add_userword(z, "hello") == 0);
+  CHECK(zeph_add_userword(z, "\xC3") == -1);
+  CHECK(zeph_add_userword(NULL, "hello") == -1);
+  CHECK(zeph_clear_userwords(z) == 0);
+  CHECK(zeph_usermagnets_add(z, "brb", "be right back") == 0);
+  CHECK(zeph_usermagnets_add(z, "brb", NULL) == -1);
+  CHECK(zeph_usermagnets_clear(z) == 0);
+
+  zeph_free_string(NULL);
+  zeph_free(z);
+  zeph_free(NULL);
+
+  if (failures == 0) printf("c_api_test: all checks passed\n");
+  return failures == 0 ? 0 : 1;
+}
