@@ -1,0 +1,89 @@
+#include "wordloom/src/singles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "wordloom/src/utf8.h"
+
+namespace wordloom {
+namespace {
+
+constexpr std::size_t kReadBuffer = 8192;
+
+// Owns a file descriptor for the length of a read.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Error open_error(const std::string& path, int err) {
+  return Error{"cannot open " + path + ": " + std::strerror(err)};
+}
+
+// read(2) that retries on EINTR only; every other failure is returned.
+ssize_t read_some(int fd, char* buf, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, n);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+}  // namespace
+
+Result<Single> Single::from_textfile(const std::string& path, std::uint8_t lang,
+                                     std::string_view title, std::string_view description) {
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return open_error(path, errno);
+
+  Single single;
+  single.lang = lang;
+  single.title = std::string(title);
+  single.description = std::string(description);
+  single.enabled = true;
+
+  const auto add_line = [&single](std::string_view line) {
+    if (utf8::valid(line)) single.wordlist.add(line);
+  };
+
+  std::array<char, kReadBuffer> buf;
+  std::string line;  // a line that runs across buffer refills
+  for (;;) {
+    const ssize_t got = read_some(fd.get(), buf.data(), buf.size());
+    if (got < 0) {
+      // A failing device would fail the same way again: give up on the whole
+      // single rather than hand out a list cut at an arbitrary word.
+      return Error{"cannot read " + path + ": " + std::strerror(errno)};
+    }
+    if (got == 0) break;
+    std::string_view chunk(buf.data(), static_cast<std::size_t>(got));
+    for (std::size_t nl; (nl = chunk.find('\n')) != std::string_view::npos;) {
+      std::string_view piece = chunk.substr(0, nl);
+      chunk.remove_prefix(nl + 1);
+      if (!line.empty()) {
+        line.append(piece);
+        piece = line;
+      }
+      if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+      add_line(piece);
+      line.clear();
+    }
+    line.append(chunk);
+  }
+  add_line(line);  // a last line without a line feed, carriage return kept
+  return single;
+}
+
+}  // namespace wordloom
