@@ -58,6 +58,49 @@ ZEPH_EXPORT int32_t zeph_usermagnets_clear(Zeph* engine);
 /* Releases a text handed out by the library. NULL is ignored. */
 ZEPH_EXPORT void zeph_free_string(char* text);
 
+/* ---- Singles: named word lists beside the language model ---- */
+
+/* One single as listed by zeph_singles_list (32 bytes). */
+typedef struct ZephSinglesEntry {
+  uint32_t language;   /* exported language code 1 to 6 */
+  char* title;         /* NUL-terminated UTF-8; NULL when it holds a NUL */
+  char* description;   /* likewise */
+  uint32_t enabled;    /* 1 when the single takes part in predictions */
+} ZephSinglesEntry;
+
+#define ZEPH_SINGLES_LIST_MAX 16
+
+/* The first 16 singles in catalogue order (520 bytes); entries past `count`
+ * are all zero. */
+typedef struct ZephSinglesList {
+  uint32_t count;
+  ZephSinglesEntry singles[ZEPH_SINGLES_LIST_MAX];
+} ZephSinglesList;
+
+/* Appends one enabled single read from a text file of one word per line.
+ * A language code outside 1 to 6 is taken as 1. -1 when the file cannot be
+ * opened or read; the singles are then unchanged. */
+ZEPH_EXPORT int32_t zeph_singles_load_textfile(Zeph* engine, const char* path,
+                                               uint32_t language, const char* title,
+                                               const char* description);
+
+/* Removes every single. */
+ZEPH_EXPORT int32_t zeph_singles_clear(Zeph* engine);
+
+/* Switches the single at `index` (0-based, load order) on (on != 0) or off.
+ * -1 for an index that is negative or past the last single. */
+ZEPH_EXPORT int32_t zeph_singles_enable(Zeph* engine, int32_t index, int32_t on);
+
+/* A copy of the first 16 singles, or NULL for a NULL engine. Release it with
+ * zeph_singles_free_list; it stays valid after the engine is freed. */
+ZEPH_EXPORT ZephSinglesList* zeph_singles_list(Zeph* engine);
+
+/* Releases a list from zeph_singles_list and its texts. NULL is ignored. */
+ZEPH_EXPORT void zeph_singles_free_list(ZephSinglesList* list);
+
+/* Releases one entry block (not the texts it points to). NULL is ignored. */
+ZEPH_EXPORT void zeph_singles_free_single(ZephSinglesEntry* entry);
+
 #ifdef __cplusplus
 }
 #endif

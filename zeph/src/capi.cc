@@ -1,8 +1,11 @@
-// The exported functions of the engine's lifecycle, user words and magnets.
+// The exported functions: lifecycle, user words and magnets, singles.
 #include "zeph/src/capi.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 using zeph::capi::guard;
 using zeph::capi::guard_void;
@@ -62,5 +65,96 @@ int32_t zeph_usermagnets_clear(Zeph* engine) {
 }
 
 void zeph_free_string(char* text) { std::free(text); }
+
+}  // extern "C"
+
+// The record layouts are part of the interface (x86-64: 8-byte pointers,
+// natural alignment).
+static_assert(sizeof(ZephSinglesEntry) == 32);
+static_assert(offsetof(ZephSinglesEntry, language) == 0);
+static_assert(offsetof(ZephSinglesEntry, title) == 8);
+static_assert(offsetof(ZephSinglesEntry, description) == 16);
+static_assert(offsetof(ZephSinglesEntry, enabled) == 24);
+static_assert(sizeof(ZephSinglesList) == 520);
+static_assert(offsetof(ZephSinglesList, count) == 0);
+static_assert(offsetof(ZephSinglesList, singles) == 8);
+
+namespace {
+
+// A malloc'ed NUL-terminated copy, or NULL when the text holds a NUL (it
+// could not be read back whole) or memory is exhausted.
+char* c_copy(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return nullptr;
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t zeph_singles_load_textfile(Zeph* engine, const char* path, uint32_t language,
+                                   const char* title, const char* description) {
+  return guard(kFailed, [&] {
+    const auto p = text_arg(path);
+    const auto t = text_arg(title);
+    const auto d = text_arg(description);
+    if (engine == nullptr || !p || !t || !d) return kFailed;
+    const std::uint8_t internal = zeph::internal_language_code(language);
+    // A file that cannot be opened or read fails the call; the library
+    // writes nothing to the host's output.
+    return engine->engine.load_catalogue(std::string(*p), internal, *t, *d).ok() ? kOk : kFailed;
+  });
+}
+
+int32_t zeph_singles_clear(Zeph* engine) {
+  return guard(kFailed, [&] {
+    if (engine == nullptr) return kFailed;
+    engine->engine.catalogue().clear();
+    return kOk;
+  });
+}
+
+int32_t zeph_singles_enable(Zeph* engine, int32_t index, int32_t on) {
+  return guard(kFailed, [&] {
+    if (engine == nullptr || index < 0) return kFailed;
+    wordloom::Catalogue& catalogue = engine->engine.catalogue();
+    if (static_cast<std::size_t>(index) >= catalogue.size()) return kFailed;
+    catalogue[static_cast<std::size_t>(index)].enabled = on != 0;
+    return kOk;
+  });
+}
+
+ZephSinglesList* zeph_singles_list(Zeph* engine) {
+  return guard<ZephSinglesList*>(nullptr, [&]() -> ZephSinglesList* {
+    if (engine == nullptr) return nullptr;
+    auto* list = static_cast<ZephSinglesList*>(std::calloc(1, sizeof(ZephSinglesList)));
+    if (list == nullptr) return nullptr;
+    const wordloom::Catalogue& catalogue = engine->engine.catalogue();
+    const std::size_t count = std::min<std::size_t>(catalogue.size(), ZEPH_SINGLES_LIST_MAX);
+    for (std::size_t i = 0; i < count; ++i) {
+      const wordloom::Single& single = catalogue[i];
+      ZephSinglesEntry& entry = list->singles[i];
+      entry.language = static_cast<uint32_t>(zeph::exported_language_code(single.lang));
+      entry.title = c_copy(single.title);
+      entry.description = c_copy(single.description);
+      entry.enabled = single.enabled ? 1 : 0;
+    }
+    list->count = static_cast<uint32_t>(count);
+    return list;
+  });
+}
+
+void zeph_singles_free_list(ZephSinglesList* list) {
+  if (list == nullptr) return;
+  for (ZephSinglesEntry& entry : list->singles) {
+    std::free(entry.title);
+    std::free(entry.description);
+  }
+  std::free(list);
+}
+
+void zeph_singles_free_single(ZephSinglesEntry* entry) { std::free(entry); }
 
 }  // extern "C"

@@ -5,12 +5,14 @@
 #ifndef ZEPH_SRC_LIB_H_
 #define ZEPH_SRC_LIB_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "wordloom/src/album.h"
 #include "wordloom/src/markers.h"
+#include "wordloom/src/result.h"
 #include "wordloom/src/singles.h"
 #include "wordloom/src/wordlist.h"
 
@@ -38,6 +40,13 @@ class Zeph {
 
   const wordloom::Album& album() const { return album_; }
   const wordloom::Catalogue& catalogue() const { return catalogue_; }
+  wordloom::Catalogue& catalogue() { return catalogue_; }
+
+  // Appends an enabled single read from a text file of one word per line,
+  // with the internal language code `language`. Fails, changing nothing,
+  // when the file cannot be opened or read.
+  wordloom::Status load_catalogue(const std::string& path, std::uint8_t language,
+                                  std::string_view title, std::string_view description);
 
  private:
   wordloom::Album album_;
@@ -46,6 +55,12 @@ class Zeph {
   std::string version_;
   std::unordered_map<std::string, std::string> usermagnets_;
 };
+
+// The language codes of the exported interface (1 to 6, 0 for none) and the
+// internal codes 0 to 5 of the language data.
+std::int32_t exported_language_code(std::uint8_t internal);
+// Any exported code outside 1 to 6 gives internal code 0.
+std::uint8_t internal_language_code(std::uint32_t exported);
 
 // "Built: <stamp>, Git: (<revision>)", or the empty text when either holds a
 // NUL byte.

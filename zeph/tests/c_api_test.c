@@ -1,9 +1,18 @@
 /* Compiled as C: checks that zeph.h is plain C and that libzeph.so exports
  * what it declares. Exits non-zero on the first failed check. */
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "zeph.h"
+
+/* The record layouts, as C sees them. */
+_Static_assert(sizeof(ZephSinglesEntry) == 32, "ZephSinglesEntry size");
+_Static_assert(offsetof(ZephSinglesEntry, title) == 8, "title offset");
+_Static_assert(offsetof(ZephSinglesEntry, description) == 16, "description offset");
+_Static_assert(offsetof(ZephSinglesEntry, enabled) == 24, "enabled offset");
+_Static_assert(sizeof(ZephSinglesList) == 520, "ZephSinglesList size");
+_Static_assert(offsetof(ZephSinglesList, singles) == 8, "singles offset");
 
 static int failures = 0;
 
@@ -30,6 +39,14 @@ int main(void) {
   CHECK(zeph_usermagnets_add(z, "brb", "be right back") == 0);
   CHECK(zeph_usermagnets_add(z, "brb", NULL) == -1);
   CHECK(zeph_usermagnets_clear(z) == 0);
+
+  CHECK(zeph_singles_load_textfile(z, "/nonexistent/words.txt", 1, "t", "d") == -1);
+  ZephSinglesList* list = zeph_singles_list(z);
+  CHECK(list != NULL && list->count == 0);
+  zeph_singles_free_list(list);
+  CHECK(zeph_singles_enable(z, 0, 1) == -1);
+  CHECK(zeph_singles_clear(z) == 0);
+  zeph_singles_free_single(NULL);
 
   zeph_free_string(NULL);
   zeph_free(z);
