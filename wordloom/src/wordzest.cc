@@ -1,0 +1,407 @@
+#include "wordloom/src/wordzest.h"
+
+#include <cstring>
+#include <limits>
+
+#include "wordloom/src/capitalize.h"
+#include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzy.h"
+
+namespace wordloom {
+namespace {
+
+constexpr std::uint8_t kHyphenClass = '-';
+constexpr std::uint8_t kEndBit = 0x80;
+constexpr std::uint8_t kAttrBit = 0x20;
+constexpr std::uint8_t kMagnetBit = 0x40;
+constexpr std::uint8_t kSharedMask = 0x1F;
+constexpr std::uint32_t kBlockSize = 32;
+constexpr std::uint64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+
+// Attribute bits read by the lookups.
+constexpr std::uint32_t kMagnetAttrs = 0x6000;
+constexpr std::uint32_t kNeverReturned = 0x10780;
+
+// One side of zestcompare: a word and the position of its next byte.
+struct CollationSide {
+  const std::uint8_t* x;
+  std::size_t n;
+  std::size_t i = 0;
+
+  std::uint8_t value(std::size_t at) const { return kZestCollation[x[at]]; }
+
+  // The next collation value; 0 at the end (and from then on).
+  std::uint8_t step() {
+    if (i >= n) return 0;
+    const std::uint8_t c = value(i);
+    if (c != kHyphenClass) {
+      ++i;
+      return c;
+    }
+    // A hyphen-class byte is skipped.
+    if (i + 1 == n) {
+      i = n;
+      return 0;
+    }
+    const std::uint8_t next = value(i + 1);
+    if (i >= 2 && value(i - 2) == next && value(i - 1) == next) {
+      // "tull-lista": the third letter after a doubled one goes too.
+      if (i + 2 >= n) {
+        i = n;
+        return 0;
+      }
+      const std::uint8_t after = value(i + 2);
+      i += 3;
+      return after;
+    }
+    i += 2;
+    return next;
+  }
+};
+
+CollationSide side(std::string_view s) {
+  return CollationSide{reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A decimal line: one optional '+', then one or more digits, below 2^64.
+std::optional<std::uint64_t> parse_decimal(std::string_view line) {
+  if (!line.empty() && line.front() == '+') line.remove_prefix(1);
+  if (line.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char ch : line) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(ch - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The query test, prepared once per lookup.
+struct QueryMask {
+  std::uint32_t required = 0;  // at least one of these bits, when not 0
+  std::uint32_t level = 0;     // highest admitted level, 0 no limit
+  std::uint32_t excluded = 0;  // none of these bits
+  bool bit4 = false;           // bit 0x10 required
+
+  bool admits(std::uint32_t a) const {
+    if (required != 0 && (a & required) == 0) return false;
+    if (level != 0 && (a & 3) > level) return false;
+    if ((a & excluded) != 0) return false;
+    return !bit4 || (a & 0x10) != 0;
+  }
+};
+
+enum class Use { Lookup, Contains, Fuzzy };
+
+QueryMask mask_of(const WordzestQuery& q, Use use) {
+  const std::uint32_t variant = q.variant == 1 ? 0x40 : (q.variant == 2 ? 0x20 : 0);
+  QueryMask m;
+  m.required = (variant | q.filter) & 0x60;
+  m.level = q.filter & 3;
+  m.excluded = (q.filter & 0xE000) | kNeverReturned;
+  if (q.admit_bit15 == 0) m.excluded |= 0x8000;
+  if (q.admit_magnets == 0 && use != Use::Fuzzy) m.excluded |= kMagnetAttrs;
+  m.bit4 = q.require_bit4 != 0 && use != Use::Contains;
+  return m;
+}
+
+bool equal_without_bit5(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if ((static_cast<std::uint8_t>(a[i]) & 0xDF) != (static_cast<std::uint8_t>(b[i]) & 0xDF)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t zestcompare(std::string_view a, std::string_view b) {
+  CollationSide sa = side(a);
+  CollationSide sb = side(b);
+  std::uint8_t va = 0;
+  std::uint8_t vb = 0;
+  do {
+    va = sa.step();
+    vb = sb.step();
+  } while (va != 0 && va == vb);
+  if (va < vb) return -1;
+  if (va == vb) return 0;
+  return vb == 0 ? 1 : 2;
+}
+
+// ---- WordzestWord ----
+
+WordzestWord::Step WordzestWord::step() {
+  const std::size_t size = blob_.size();
+  if (p_ >= size) return Step::Broken;
+  const std::uint8_t h = blob_[p_];
+  if ((h & kEndBit) != 0) {
+    // The marker: k_ becomes one past the last entry, once.
+    if (k_ < static_cast<std::int64_t>(nwords_)) ++k_;
+    return Step::End;
+  }
+  std::size_t p = p_ + 1;
+  const auto varint = [&](std::uint32_t& out) {
+    std::uint32_t v = 0;
+    for (;;) {
+      if (p >= size) return false;
+      const std::uint8_t b = blob_[p++];
+      v = v * 128 + (b & 0x7F);  // wraps: bits above 32 are lost
+      if ((b & 0x80) == 0) break;
+    }
+    out = v;
+    return true;
+  };
+  std::uint32_t attr = 0;
+  std::uint32_t magnet = 0;
+  if ((h & kAttrBit) != 0 && !varint(attr)) return Step::Broken;
+  if ((h & kMagnetBit) != 0 && !varint(magnet)) return Step::Broken;
+  if (p >= size) return Step::Broken;
+  const std::uint8_t* suffix = blob_.data() + p;
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(suffix, 0, size - p));
+  if (zero == nullptr) return Step::Broken;
+
+  const std::size_t shared = h & kSharedMask;
+  if (word_.size() > shared) word_.resize(shared);
+  word_.append(reinterpret_cast<const char*>(suffix), static_cast<std::size_t>(zero - suffix));
+  p_ = static_cast<std::size_t>(zero - blob_.data()) + 1;
+  ++k_;
+  attr_ = attr;
+  magnet_ = magnet;
+  return Step::Entry;
+}
+
+bool WordzestWord::next() { return step() == Step::Entry; }
+
+std::string WordzestWord::text() const { return Encoder::decode(word_); }
+
+bool WordzestWord::has_compatible_spelling(std::string_view typed_utf8) const {
+  const std::string entry = text();
+  const CapType e = Capitalize::captype(entry);
+  const CapType t = Capitalize::captype(typed_utf8);
+  if (e == CapType::Lowercase && (t == CapType::Uppercase || t == CapType::Capitalized)) {
+    return true;
+  }
+  if (e == CapType::Capitalized && t == CapType::Uppercase) return true;
+  return entry == typed_utf8;
+}
+
+// ---- Wordzest: init and positioning ----
+
+Status Wordzest::init() {
+  blocks_.clear();
+  const std::size_t size = blob_.size();
+  std::size_t pos = 0;
+  int line_no = 0;
+  std::string_view line;
+  const auto next_line = [&]() {
+    ++line_no;
+    const void* nl = pos < size ? std::memchr(blob_.data() + pos, '\n', size - pos) : nullptr;
+    if (nl == nullptr) return false;
+    const auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - blob_.data());
+    line = std::string_view(reinterpret_cast<const char*>(blob_.data()) + pos, end - pos);
+    pos = end + 1;
+    return true;
+  };
+  const auto missing = [&]() {
+    return Error{"Dictionary header: line " + std::to_string(line_no) +
+                 " has no line feed before the end of the data"};
+  };
+  const auto expect_text = [&](std::string_view want) -> std::optional<Error> {
+    if (!next_line()) return missing();
+    if (line != want) {
+      return Error{"Dictionary header: line " + std::to_string(line_no) + " is not \"" +
+                   std::string(want) + "\""};
+    }
+    return std::nullopt;
+  };
+  const auto not_a_number = [&]() {
+    return Error{"Dictionary header: line " + std::to_string(line_no) +
+                 " is not a decimal number"};
+  };
+
+  if (auto e = expect_text("<WORDLIST>")) return *e;
+  if (auto e = expect_text("<STRINGLIST COMPRESSED>")) return *e;
+  if (!next_line()) return missing();
+  const std::optional<std::uint64_t> count = parse_decimal(line);
+  if (!count) return not_a_number();
+  if (*count > kMaxCount) {
+    return Error{"Dictionary header: entry count " + std::to_string(*count) +
+                 " is above 2147483647"};
+  }
+  if (auto e = expect_text("strcmp_simple")) return *e;
+  if (!next_line()) return missing();
+  if (!parse_decimal(line)) return not_a_number();
+
+  std::vector<std::size_t> blocks;
+  blocks.reserve(static_cast<std::size_t>(*count / kBlockSize) + 1);
+  blocks.push_back(pos);
+  WordzestWord w;
+  w.blob_ = blob_;
+  w.p_ = pos;
+  w.nwords_ = static_cast<std::uint32_t>(*count);
+  for (;;) {
+    const std::size_t at = w.p_;
+    const WordzestWord::Step s = w.step();
+    if (s == WordzestWord::Step::End) break;
+    if (s == WordzestWord::Step::Broken) {
+      return Error{"Dictionary entry " + std::to_string(static_cast<std::int64_t>(w.k_) + 1) +
+                   " at offset " + std::to_string(at) +
+                   " runs past the end of the data (count " + std::to_string(*count) + ")"};
+    }
+    if (static_cast<std::uint64_t>(w.k_) >= *count) {
+      return Error{"Dictionary holds more entries than its count " + std::to_string(*count)};
+    }
+    if (static_cast<std::uint32_t>(w.k_) % kBlockSize == kBlockSize - 1) {
+      if (w.p_ >= size) {
+        return Error{"Dictionary ends after entry " + std::to_string(w.k_) +
+                     " without an end marker"};
+      }
+      if ((blob_[w.p_] & kSharedMask) != 0) {
+        return Error{"Dictionary entry " + std::to_string(w.k_ + 1) + " at offset " +
+                     std::to_string(w.p_) + " shares a prefix but starts a block"};
+      }
+      blocks.push_back(w.p_);
+    }
+  }
+  if (static_cast<std::uint64_t>(w.k_) != *count) {
+    return Error{"Dictionary ends after " + std::to_string(w.k_) + " entries, its count is " +
+                 std::to_string(*count)};
+  }
+  nwords_ = *count;
+  blocks_ = std::move(blocks);
+  return Ok{};
+}
+
+WordzestWord Wordzest::start_cursor() const {
+  WordzestWord w;
+  if (blocks_.empty()) return w;  // not initialised: next() finds nothing
+  w.blob_ = blob_;
+  w.p_ = blocks_.front();
+  w.nwords_ = static_cast<std::uint32_t>(nwords_);
+  return w;
+}
+
+void Wordzest::seek(WordzestWord& w, std::int32_t k) const {
+  const auto block = static_cast<std::uint32_t>(k) / kBlockSize;
+  w.word_.clear();
+  w.p_ = blocks_[block];
+  w.k_ = static_cast<std::int32_t>(block * kBlockSize) - 1;
+  while (w.k_ < k && w.next()) {
+  }
+}
+
+WordzestWord Wordzest::getword(std::int32_t k) const {
+  WordzestWord w = start_cursor();
+  if (k == -1 || blocks_.empty()) return w;
+  if (k < -1 || static_cast<std::uint64_t>(k) >= nwords_) {
+    w.p_ = blob_.size();  // outside every entry: next() reads nothing
+    return w;
+  }
+  seek(w, k);
+  return w;
+}
+
+WordzestWord Wordzest::getword_prefix(std::string_view word) const {
+  WordzestWord w = start_cursor();
+  if (blocks_.empty()) return w;
+  // Indexes in 64 bits, so that low + high cannot overflow.
+  std::int64_t low = -1;
+  auto high = static_cast<std::int64_t>(nwords_);
+  while (high - low > 1) {
+    const std::int64_t mid = (high + low) / 2;
+    seek(w, static_cast<std::int32_t>(mid));
+    if (zestcompare(w.word(), word) >= 0) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  if (low < 0) return start_cursor();
+  if (w.k_ != low) seek(w, static_cast<std::int32_t>(low));
+  return w;
+}
+
+// ---- Lookups ----
+
+namespace {
+
+// The equal run of `encoded`: the entries from getword_prefix on that collate
+// equal to it. Returns the first entry for which `test` holds.
+template <typename Test>
+std::optional<WordzestWord> scan_equal_run(const Wordzest& dict, std::string_view encoded,
+                                           Test test) {
+  WordzestWord w = dict.getword_prefix(encoded);
+  while (w.next()) {
+    if (zestcompare(w.word(), encoded) != 0) break;
+    if (test(w)) return w;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<WordzestWord> Wordzest::find(std::string_view utf8, const WordzestQuery& q) const {
+  const Stringx encoded = Encoder::encode(utf8);
+  const QueryMask mask = mask_of(q, Use::Lookup);
+  return scan_equal_run(*this, encoded.bytes(), [&](const WordzestWord& w) {
+    return mask.admits(w.attr()) && w.has_compatible_spelling(utf8);
+  });
+}
+
+bool Wordzest::contains(std::string_view utf8, const WordzestQuery& q) const {
+  const Stringx encoded = Encoder::encode(utf8);
+  const QueryMask mask = mask_of(q, Use::Contains);
+  return scan_equal_run(*this, encoded.bytes(), [&](const WordzestWord& w) {
+           return mask.admits(w.attr()) && equal_without_bit5(w.word(), encoded.bytes()) &&
+                  w.has_compatible_spelling(utf8);
+         }).has_value();
+}
+
+std::optional<WordzestWord> Wordzest::find_magnet(std::string_view utf8) const {
+  const Stringx encoded = Encoder::encode(utf8);
+  return scan_equal_run(*this, encoded.bytes(), [](const WordzestWord& w) {
+    return (w.attr() & kMagnetAttrs) != 0;
+  });
+}
+
+std::optional<WordzestWord> Wordzest::word_from_magnet(const WordzestWord& magnet,
+                                                       const WordzestQuery& q) const {
+  if ((magnet.attr() & kMagnetAttrs) == 0) return std::nullopt;
+  if (magnet.magnet() == 0 || magnet.magnet() > nwords_) return std::nullopt;
+  WordzestWord target = getword(static_cast<std::int32_t>(magnet.magnet() - 1));
+  if (target.k() != static_cast<std::int32_t>(magnet.magnet() - 1)) return std::nullopt;
+  if (!mask_of(q, Use::Lookup).admits(target.attr())) return std::nullopt;
+  return target;
+}
+
+std::vector<WordzestMatch> Wordzest::fuzzy_search(std::string_view typed_utf8,
+                                                  const WordzestQuery& q,
+                                                  std::uint8_t language) const {
+  // This walks the whole dictionary on every keystroke, so everything that
+  // does not depend on the entry is done once: the rule set, the prepared
+  // typed word and the query mask. One cursor decodes each entry once, in
+  // place; only matches are copied.
+  const FuzzAlgos algos = FuzzAlgos::from_language(language);
+  const Stringx typed = algos.prep_userword(typed_utf8);
+  // A typed text that prepares to nothing (it does not fit ISO-8859-1) would
+  // match every entry at a flat cost; it matches none.
+  if (typed.empty()) return {};
+  const fuzzer::RuleSet rules = algos.rules();
+  const QueryMask mask = mask_of(q, Use::Fuzzy);
+
+  std::vector<WordzestMatch> out;
+  WordzestWord w = start_cursor();
+  while (w.next()) {
+    if (!mask.admits(w.attr())) continue;
+    if (const std::optional<std::uint64_t> cost = fuzzy_distance(rules, typed.bytes(), w.word())) {
+      out.push_back(WordzestMatch{w, *cost});
+    }
+  }
+  return out;
+}
+
+}  // namespace wordloom
