@@ -1,7 +1,5 @@
 #include "wordloom/src/fuzzer/state.h"
 
-#include <algorithm>
-
 namespace wordloom::fuzzer {
 namespace {
 
@@ -22,11 +20,17 @@ constexpr std::array<std::uint8_t, 256> kKeyCodes = [] {
   return codes;
 }();
 
+// pos + advance, clamped to `size` (pos <= size); written so that no advance,
+// however large, can wrap around.
+std::uint64_t advance_clamped(std::uint64_t pos, std::uint64_t advance, std::uint64_t size) {
+  return advance >= size - pos ? size : pos + advance;
+}
+
 }  // namespace
 
 void State::forward(const RuleMatch& m) {
-  typed_pos = std::min<std::uint64_t>(typed_pos + m.typed_advance, typed.size());
-  word_pos = std::min<std::uint64_t>(word_pos + m.dict_advance, word.size());
+  typed_pos = advance_clamped(typed_pos, m.typed_advance, typed.size());
+  word_pos = advance_clamped(word_pos, m.dict_advance, word.size());
   total += m.cost;
   const char first = m.label.empty() ? '\0' : m.label.front();
   if (first == '=') return;
