@@ -381,23 +381,28 @@ std::optional<WordzestWord> Wordzest::word_from_magnet(const WordzestWord& magne
 std::vector<WordzestMatch> Wordzest::fuzzy_search(std::string_view typed_utf8,
                                                   const WordzestQuery& q,
                                                   std::uint8_t language) const {
-  // This walks the whole dictionary on every keystroke, so everything that
-  // does not depend on the entry is done once: the rule set, the prepared
-  // typed word and the query mask. One cursor decodes each entry once, in
-  // place; only matches are copied.
   const FuzzAlgos algos = FuzzAlgos::from_language(language);
+  // Prepared once for the whole walk.
   const Stringx typed = algos.prep_userword(typed_utf8);
   // A typed text that prepares to nothing (it does not fit ISO-8859-1) would
-  // match every entry at a flat cost; it matches none.
+  // match every entry at a flat cost and copy the whole dictionary; it
+  // matches none.
   if (typed.empty()) return {};
-  const fuzzer::RuleSet rules = algos.rules();
-  const QueryMask mask = mask_of(q, Use::Fuzzy);
+  return fuzzy_search_prepared(typed.bytes(), algos.rules(), q);
+}
 
+std::vector<WordzestMatch> Wordzest::fuzzy_search_prepared(std::string_view prepared,
+                                                           fuzzer::RuleSet rules,
+                                                           const WordzestQuery& q) const {
+  // This walks the whole dictionary on every keystroke: the query mask is
+  // made once, one cursor decodes each entry once, in place, and only the
+  // matches are copied.
+  const QueryMask mask = mask_of(q, Use::Fuzzy);
   std::vector<WordzestMatch> out;
   WordzestWord w = start_cursor();
   while (w.next()) {
     if (!mask.admits(w.attr())) continue;
-    if (const std::optional<std::uint64_t> cost = fuzzy_distance(rules, typed.bytes(), w.word())) {
+    if (const std::optional<std::uint64_t> cost = fuzzy_distance(rules, prepared, w.word())) {
       out.push_back(WordzestMatch{w, *cost});
     }
   }

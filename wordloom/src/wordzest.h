@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "wordloom/src/fuzzer/state.h"
 #include "wordloom/src/markers.h"
 #include "wordloom/src/result.h"
 #include "wordloom/src/stringx.h"
@@ -219,6 +220,11 @@ class Wordzest {
   // to an empty word.
   std::vector<WordzestMatch> fuzzy_search(std::string_view typed_utf8, const WordzestQuery& q,
                                           std::uint8_t language) const;
+  // The same walk with a given rule set and a typed word already prepared
+  // (and not empty); fuzzy_search calls it with the language's rules.
+  std::vector<WordzestMatch> fuzzy_search_prepared(std::string_view prepared,
+                                                   fuzzer::RuleSet rules,
+                                                   const WordzestQuery& q) const;
 
  private:
   // A cursor before the first entry, or at the end when not initialised.

@@ -338,5 +338,227 @@ TEST(Wordzest, BitFlipsNeverReadOutside) {
   }
 }
 
+// ---- Lookups ----
+
+// Entries named after what their attribute bits test.
+Wordzest lookup_dict() {
+  return build_wordzest({
+      {"plain", 0},
+      {"vartwo", 0x20},
+      {"varone", 0x40},
+      {"both", 0x60},
+      {"lvl1", 1},
+      {"lvl2", 2},
+      {"lvl3", 3},
+      {"hidden", 0x8000},
+      {"bitsix", 0x80},
+      {"bitnine", 0x200},
+      {"bitten", 0x400},
+      {"bitsixteen", 0x10000},
+      {"never", 0x100},
+      {"phrase", 0x10 | 2},
+      {"mag", 0x2000, 0, "lvl2"},
+      {"magfour", 0x4000, 0, "plain"},
+      {"nevermag", 0x2100, 0, "lvl1"},
+      {"free", 0x800 | 0x1000 | 0x20000 | 0xFFFC0000u},
+  });
+}
+
+TEST(WordzestLookup, QueryFilter) {
+  const Wordzest z = lookup_dict();
+  const WordzestQuery any{};
+  const WordzestQuery v1{1, 0, 0, 0, 0};
+  const WordzestQuery v2{2, 0, 0, 0, 0};
+  const struct {
+    const char* word;
+    WordzestQuery q;
+    bool found;
+  } cases[] = {
+      {"plain", any, true},
+      {"free", any, true},  // bits without effect
+      {"vartwo", any, true},
+      {"vartwo", v1, false},
+      {"varone", v1, true},
+      {"both", v1, true},
+      {"plain", v1, false},
+      {"vartwo", v2, true},
+      {"varone", v2, false},
+      {"plain", WordzestQuery{7, 0, 0, 0, 0}, true},  // other variants require nothing
+      {"varone", WordzestQuery{0, 0x40, 0, 0, 0}, true},
+      {"vartwo", WordzestQuery{0, 0x40, 0, 0, 0}, false},
+      {"vartwo", WordzestQuery{1, 0x40, 0, 0, 0}, false},
+      {"vartwo", WordzestQuery{1, 0x20, 0, 0, 0}, true},  // either bit then
+      {"varone", WordzestQuery{1, 0x20, 0, 0, 0}, true},
+      {"plain", WordzestQuery{1, 0x20, 0, 0, 0}, false},
+      {"lvl3", WordzestQuery{0, 2, 0, 0, 0}, false},
+      {"lvl2", WordzestQuery{0, 2, 0, 0, 0}, true},
+      {"lvl1", WordzestQuery{0, 2, 0, 0, 0}, true},
+      {"plain", WordzestQuery{0, 2, 0, 0, 0}, true},
+      {"lvl2", WordzestQuery{0, 1, 0, 0, 0}, false},
+      {"lvl3", any, true},
+      {"hidden", any, false},
+      {"hidden", WordzestQuery{0, 0, 1, 0, 0}, true},
+      {"hidden", WordzestQuery{0, 0x8000, 1, 0, 0}, false},
+      {"mag", any, false},
+      {"magfour", any, false},
+      {"mag", WordzestQuery{0, 0, 0, 1, 0}, true},
+      {"magfour", WordzestQuery{0, 0x4000, 0, 1, 0}, false},
+      {"mag", WordzestQuery{0, 0x4000, 0, 1, 0}, true},
+      {"plain", WordzestQuery{0, 0x2000, 0, 1, 0}, true},
+      {"phrase", WordzestQuery{0, 0, 0, 0, 1}, true},
+      {"plain", WordzestQuery{0, 0, 0, 0, 1}, false},
+      {"bitsix", WordzestQuery{0, 0, 1, 1, 0}, false},
+      {"bitnine", WordzestQuery{0, 0, 1, 1, 0}, false},
+      {"bitten", WordzestQuery{0, 0, 1, 1, 0}, false},
+      {"bitsixteen", WordzestQuery{0, 0, 1, 1, 0}, false},
+      {"never", WordzestQuery{0, 0, 1, 1, 0}, false},
+      {"absent", any, false},
+  };
+  for (const auto& c : cases) {
+    const auto hit = z.find(c.word, c.q);
+    EXPECT_EQ(hit.has_value(), c.found) << c.word << " variant " << c.q.variant << " filter "
+                                        << c.q.filter;
+    if (hit) {
+      EXPECT_EQ(hit->text(), c.word);
+    }
+  }
+  // contains does not look at require_bit4.
+  EXPECT_TRUE(z.contains("plain", WordzestQuery{0, 0, 0, 0, 1}));
+  EXPECT_FALSE(z.contains("never", WordzestQuery{0, 0, 1, 1, 0}));
+  EXPECT_FALSE(z.contains("hidden", any));
+  EXPECT_TRUE(z.contains("hidden", WordzestQuery{0, 0, 1, 0, 0}));
+}
+
+TEST(WordzestLookup, SpellingCompatibility) {
+  const Wordzest z = build_wordzest({{"bil"}, {"Paris"}, {"NATO"}, {"don't"}, {"café"}});
+  const struct {
+    const char* typed;
+    const char* found;  // nullptr: none
+  } cases[] = {
+      {"bil", "bil"},     {"Bil", "bil"},     {"BIL", "bil"},     {"bIl", nullptr},
+      {"Paris", "Paris"}, {"PARIS", "Paris"}, {"paris", nullptr}, {"NATO", "NATO"},
+      {"Nato", nullptr},  {"nato", nullptr},  {"don't", "don't"}, {"don’t", nullptr},
+      {"CAFE", "café"},   {"Café", "café"},   {"cafe", nullptr},  {"€", nullptr},
+      {"", nullptr},
+  };
+  const WordzestQuery any{};
+  for (const auto& c : cases) {
+    const auto hit = z.find(c.typed, any);
+    ASSERT_EQ(hit.has_value(), c.found != nullptr) << c.typed;
+    if (hit) {
+      EXPECT_EQ(hit->text(), c.found) << c.typed;
+      EXPECT_TRUE(hit->has_compatible_spelling(c.typed));
+    }
+  }
+  // contains also needs the same bytes once bit 0x20 is cleared.
+  const struct {
+    const char* typed;
+    bool want;
+  } contains[] = {{"café", true}, {"CAFÉ", true},   {"Café", true},  {"Cafe", false},
+                  {"CAFE", false}, {"cafe", false}, {"don’t", false}, {"don't", true},
+                  {"Paris", true}, {"paris", false}, {"bIl", false},  {"€", false}};
+  for (const auto& c : contains) EXPECT_EQ(z.contains(c.typed, any), c.want) << c.typed;
+}
+
+TEST(WordzestLookup, EqualRunIsScannedInOrder) {
+  // Case variants collate equal and lie next to each other in input order:
+  // Bil, bil, BIL, then bila.
+  const Wordzest z = build_wordzest({{"Bil", 0x43}, {"bil", 0x22}, {"bila"}, {"BIL", 1}});
+  const WordzestQuery any{};
+  const struct {
+    const char* typed;
+    WordzestQuery q;
+    const char* found;
+  } cases[] = {
+      {"BIL", any, "Bil"},                        // the first compatible entry
+      {"BIL", WordzestQuery{2, 0, 0, 0, 0}, "bil"},  // the first that passes the query
+      {"bil", any, "bil"},
+      {"BIL", WordzestQuery{0, 1, 0, 0, 0}, "BIL"},
+      {"bil", WordzestQuery{0, 1, 0, 0, 0}, nullptr},  // stops at bila
+      {"bila", any, "bila"},
+  };
+  for (const auto& c : cases) {
+    const auto hit = z.find(c.typed, c.q);
+    ASSERT_EQ(hit.has_value(), c.found != nullptr) << c.typed;
+    if (hit) {
+      EXPECT_EQ(hit->text(), c.found) << c.typed;
+    }
+  }
+  EXPECT_EQ(z.find("BIL", WordzestQuery{0, 1, 0, 0, 0})->wordlist_type(), WordlistType::Wp1);
+  EXPECT_EQ(z.find("bil", any)->wordlist_type(), WordlistType::Wp2);
+  EXPECT_EQ(z.find("bila", any)->wordlist_type(), WordlistType::Wp2);
+}
+
+TEST(WordzestLookup, Magnets) {
+  const Wordzest z = lookup_dict();
+  const WordzestQuery any{};
+  const auto mag = z.find_magnet("mag");
+  ASSERT_TRUE(mag.has_value());
+  EXPECT_EQ(mag->text(), "mag");
+  const auto target = z.word_from_magnet(*mag, any);
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(target->text(), "lvl2");
+  EXPECT_FALSE(z.word_from_magnet(*mag, WordzestQuery{0, 1, 0, 0, 0}).has_value());
+
+  // A magnet entry with bit 0x0100 is still found as a magnet; its target is
+  // filtered as usual.
+  const auto never = z.find_magnet("nevermag");
+  ASSERT_TRUE(never.has_value());
+  EXPECT_EQ(z.word_from_magnet(*never, any)->text(), "lvl1");
+  EXPECT_FALSE(z.find("nevermag", WordzestQuery{0, 0, 1, 1, 0}).has_value());
+
+  EXPECT_FALSE(z.find_magnet("plain").has_value());
+  EXPECT_EQ(z.find_magnet("MAG")->text(), "mag");  // no spelling test
+  EXPECT_FALSE(z.word_from_magnet(*z.find("plain", any), any).has_value());
+
+  // Magnet numbers 0 and beyond the count yield nothing.
+  const Wordzest odd = build_wordzest({{"zero", 0x2000, 0}, {"far", 0x4000, 3}, {"one", 0x2000, 2}});
+  EXPECT_FALSE(odd.word_from_magnet(*odd.find_magnet("zero"), any).has_value());
+  EXPECT_FALSE(odd.word_from_magnet(*odd.find_magnet("far"), any).has_value());
+  EXPECT_EQ(odd.word_from_magnet(*odd.find_magnet("one"), WordzestQuery{0, 0, 0, 1, 0})->text(),
+            "one");
+
+  // A word that does not fit ISO-8859-1 is looked up as the empty word.
+  const Wordzest empty = build_wordzest({{"", 0x2000, 0, "x"}, {"x"}});
+  EXPECT_EQ(empty.find_magnet("€")->text(), "");
+  EXPECT_FALSE(lookup_dict().find_magnet("€").has_value());
+}
+
+// A rule set for the search: equal bytes cost 0, any other pair of bytes 3.
+std::optional<fuzzer::RuleMatch> search_rules(const fuzzer::State& s) {
+  const auto b = s.get_bytes();
+  if (b[fuzzer::T0] == 0 || b[fuzzer::W0] == 0) return std::nullopt;
+  if (b[fuzzer::T0] == b[fuzzer::W0]) return fuzzer::RuleMatch{1, 1, 0, "=same"};
+  return fuzzer::RuleMatch{1, 1, 3, "Psubst"};
+}
+
+TEST(WordzestLookup, FuzzySearch) {
+  const Wordzest z = lookup_dict();
+  const WordzestQuery any{};
+  std::vector<std::pair<std::string, std::uint64_t>> got;
+  for (const WordzestMatch& m : z.fuzzy_search_prepared("mag", &search_rules, any)) {
+    got.emplace_back(m.entry.text(), m.cost);
+    EXPECT_EQ(z.getword(m.entry.k()).word(), m.entry.word());
+  }
+  // In dictionary order; magnet entries are measured whatever admit_magnets
+  // says, and entries with bit 0x0100 never are.
+  const std::vector<std::pair<std::string, std::uint64_t>> want = {
+      {"both", 13},  {"free", 13},   {"lvl1", 13},    {"lvl2", 13},
+      {"lvl3", 13},  {"mag", 0},     {"magfour", 4},  {"phrase", 13},
+      {"plain", 13}, {"varone", 10}, {"vartwo", 10}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(z.fuzzy_search_prepared("mag", &search_rules, WordzestQuery{0, 0x4000, 0, 0, 0}).size(),
+            want.size() - 1);
+  EXPECT_TRUE(z.fuzzy_search_prepared("zzzzzzzz", &search_rules, any).empty());
+
+  // A typed text that prepares to the empty word finds nothing, in every
+  // language, although an empty typed word would match every entry at 4.
+  for (std::uint8_t lang : {0, 1, 3}) {
+    EXPECT_TRUE(z.fuzzy_search("€", any, lang).empty()) << int{lang};
+    EXPECT_TRUE(z.fuzzy_search("", any, lang).empty()) << int{lang};
+  }
+  EXPECT_EQ(z.fuzzy_search_prepared("", &search_rules, any).size(), want.size());
+}
+
 }  // namespace
 }  // namespace wordloom
