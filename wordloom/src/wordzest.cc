@@ -160,9 +160,12 @@ WordzestWord::Step WordzestWord::step() {
   if ((h & kAttrBit) != 0 && !varint(attr)) return Step::Broken;
   if ((h & kMagnetBit) != 0 && !varint(magnet)) return Step::Broken;
   if (p >= size) return Step::Broken;
+  // Suffixes are a few bytes long: a plain loop beats a call to memchr.
   const std::uint8_t* suffix = blob_.data() + p;
-  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(suffix, 0, size - p));
-  if (zero == nullptr) return Step::Broken;
+  const std::uint8_t* const end = blob_.data() + size;
+  const std::uint8_t* zero = suffix;
+  while (zero != end && *zero != 0) ++zero;
+  if (zero == end) return Step::Broken;
 
   const std::size_t shared = h & kSharedMask;
   if (word_.size() > shared) word_.resize(shared);
@@ -287,9 +290,15 @@ WordzestWord Wordzest::start_cursor() const {
 
 void Wordzest::seek(WordzestWord& w, std::int32_t k) const {
   const auto block = static_cast<std::uint32_t>(k) / kBlockSize;
-  w.word_.clear();
-  w.p_ = blocks_[block];
-  w.k_ = static_cast<std::int32_t>(block * kBlockSize) - 1;
+  const auto before_block = static_cast<std::int32_t>(block * kBlockSize) - 1;
+  // A cursor already in k's block, at or before k, just goes on (the last
+  // probes of a binary search fall in one block); otherwise decoding
+  // restarts at the block's first entry.
+  if (w.k_ < before_block || w.k_ > k) {
+    w.word_.clear();
+    w.p_ = blocks_[block];
+    w.k_ = before_block;
+  }
   while (w.k_ < k && w.next()) {
   }
 }
