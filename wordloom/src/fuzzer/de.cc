@@ -15,7 +15,7 @@ namespace wordloom::fuzzer::de {
 namespace {
 
 // ---------------------------------------------------------------------------
-// The table, compiled once when the library is built.
+// The compiled table.
 //
 // A step has to find the first of 300 rows whose condition holds, once per
 // byte-step of every comparison of a search, so trying the rows one by one is
@@ -27,10 +27,16 @@ namespace {
 // relations in table order, and the first that passes answers. A lookup thus
 // reads twelve small bit rows and tests a handful of relations; nothing is
 // parsed or allocated.
+//
+// The conditions are read once while the library is built (a malformed one
+// stops the build) and once more when the first step is asked for, to fill
+// the tables; they are never read again.
 // ---------------------------------------------------------------------------
 
 constexpr std::size_t kWindowSize = 12;
-constexpr std::size_t kRowWords = (kRowCount + 63) / 64;
+// One bit per row; padded to an even number of words so that the ANDs of a
+// lookup map onto 128-bit operations.
+constexpr std::size_t kRowWords = ((kRowCount + 127) / 128) * 2;
 using RowBits = std::array<std::uint64_t, kRowWords>;
 using ByteSet = std::array<std::uint64_t, 4>;  // one bit per byte value
 
@@ -57,9 +63,15 @@ struct RowCode {
   std::uint8_t count = 0;
 };
 
+// Most bytes behave alike at a given position (a digit, a capital and most
+// letters fall under the same sets), so each position maps its bytes to a
+// few classes and keeps one bit row per class; that keeps the rows that a
+// lookup reads within a few kilobytes.
 struct Tables {
-  // accept[p][b]: the rows whose set tests on window position p allow byte b
-  // (every row that does not test p).
+  // byte_class[p][b]: the class of byte b at window position p.
+  std::array<std::array<std::uint8_t, 256>, kWindowSize> byte_class{};
+  // accept[p][c]: the rows whose set tests on position p allow the bytes of
+  // class c (every row that does not test p). Classes are numbered from 0.
   std::array<std::array<RowBits, 256>, kWindowSize> accept{};
   std::array<RowCode, kRowCount> code{};
 };
@@ -206,11 +218,12 @@ std::unique_ptr<const Tables> compile_table() {
   // Every row starts out accepting every byte everywhere; its set tests then
   // take away the bytes that they exclude. The tables are large, so they live
   // on the heap, not on a worker thread's stack.
+  auto per_byte = std::make_unique<std::array<std::array<RowBits, 256>, kWindowSize>>();
   auto tables = std::make_unique<Tables>();
   Tables& t = *tables;
   RowBits every_row{};
   for (std::size_t r = 0; r < kRowCount; ++r) every_row[r >> 6] |= std::uint64_t{1} << (r & 63);
-  for (auto& position : t.accept) position.fill(every_row);
+  for (auto& position : *per_byte) position.fill(every_row);
   for (std::size_t r = 0; r < kRowCount; ++r) {
     ConditionParser p(kRows[r].condition);
     p.parse();
@@ -220,8 +233,19 @@ std::unique_ptr<const Tables> compile_table() {
       const ByteSet& set = p.sets()[pos];
       if (set == all_bytes()) continue;
       for (unsigned b = 0; b < 256; ++b) {
-        if (!has(set, static_cast<std::uint8_t>(b))) t.accept[pos][b][r >> 6] &= keep;
+        if (!has(set, static_cast<std::uint8_t>(b))) (*per_byte)[pos][b][r >> 6] &= keep;
       }
+    }
+  }
+  // Bytes with the same rows at a position share a class.
+  for (std::size_t pos = 0; pos < kWindowSize; ++pos) {
+    std::size_t classes = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      const RowBits& rows = (*per_byte)[pos][b];
+      std::size_t c = 0;
+      while (c < classes && t.accept[pos][c] != rows) ++c;
+      if (c == classes) t.accept[pos][classes++] = rows;
+      t.byte_class[pos][b] = static_cast<std::uint8_t>(c);
     }
   }
   return tables;
@@ -323,9 +347,12 @@ std::optional<RuleMatch> match_rules(const State& s) {
   }
 
   const Tables& t = tables();
-  RowBits candidates = t.accept[0][w[0]];
+  // Fully unrolled, the candidate words stay in registers.
+  RowBits candidates = t.accept[0][t.byte_class[0][w[0]]];
+#pragma GCC unroll 12
   for (std::size_t pos = 1; pos < kWindowSize; ++pos) {
-    const RowBits& accepted = t.accept[pos][w[pos]];
+    const RowBits& accepted = t.accept[pos][t.byte_class[pos][w[pos]]];
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < kRowWords; ++k) candidates[k] &= accepted[k];
   }
 
