@@ -209,6 +209,9 @@ TEST(GermanRules, EarlierRowsWin) {
       // answers only where nothing precedes the r.
       {"Karte", "Kalte", 5, {kSame, kSame, ".:r!l - .:l", kSame, kSame}},
       {"rot", "lot", 7, {"r!l - l", kSame, kSame}},
+      // Row 114 "c - k" (cost 3) always answers before row 201
+      // "c[aou] - k[aou]" (cost 1) could.
+      {"Cakao", "Kakao", 3, {"c - k", kSame, kSame, kSame, kSame}},
       // A diphthong row before "Same character".
       {"Haus", "Haus", 0, {kSame, "[ao]u - [ao]u", kSame, kSame}},
   });
