@@ -322,7 +322,7 @@ TEST(SvRules, SingleSteps) {
       continue;
     }
     ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(m->label, c.label);
+    EXPECT_EQ(m->label, std::string_view(c.label));
     EXPECT_EQ(m->typed_advance, c.typed_advance);
     EXPECT_EQ(m->dict_advance, c.dict_advance);
     EXPECT_EQ(m->cost, c.cost);
