@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "testsupport/wordsource.h"
+#include "wordloom/src/encoder.h"
 #include "wordloom/src/fuzzy.h"
 #include "wordloom/src/stringx.h"
 
@@ -69,6 +73,23 @@ TEST(SvPrepare, RewritesSpellingsThatSoundAlike) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(transform_userword(c.typed).str(), c.prepared);
     EXPECT_EQ(FuzzAlgos(FuzzAlgos::Sv).prep_userword(c.typed).str(), c.prepared);
+  }
+}
+
+// The promises of a prepared word, over every tenth word of the Swedish list
+// (Debian's wswedish, ISO-8859-1) typed as its UTF-8 text.
+TEST(SvPrepare, PreparedWordsKeepTheirPromises) {
+  const std::vector<std::string> lines = testsupport::read_word_file("/usr/share/dict/svenska");
+  if (lines.empty()) GTEST_SKIP() << "no /usr/share/dict/svenska";
+  for (std::size_t i = 0; i < lines.size(); i += 10) {
+    const std::string typed = Encoder::decode(lines[i]);
+    const std::string p = transform_userword(typed).str();
+    SCOPED_TRACE(typed + " -> " + Encoder::decode(p));
+    EXPECT_FALSE(p.empty());
+    EXPECT_EQ(p.find_first_of("xzABCDEFGHIJKLMNOPQRSTUVWXYZ\xE4\xE5\xE6\xE9\xC4\xC5\xD6"),
+              std::string::npos);
+    EXPECT_EQ(p.find("ck"), std::string::npos);
+    EXPECT_EQ(std::adjacent_find(p.begin(), p.end()), p.end());
   }
 }
 
