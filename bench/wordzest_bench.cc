@@ -109,6 +109,72 @@ BENCHMARK(BM_FuzzySearchLong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FuzzySearchShortBenchRules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FuzzySearchLongBenchRules)->Unit(benchmark::kMillisecond);
 
+// The same search over Debian's Swedish list (wswedish, ISO-8859-1 lines) with
+// the Swedish rules (language byte 0), one keystroke per iteration: each
+// prefix of each typed word, as the user types it.
+const Wordzest& swedish_dict() {
+  static const Wordzest* z = [] {
+    std::vector<testsupport::ZestEntry> out;
+    std::vector<std::string> words = testsupport::read_word_file("/usr/share/dict/svenska");
+    if (words.empty()) words = testsupport::synthetic_words(120000);
+    std::uint32_t i = 0;
+    for (const std::string& w : words) {
+      out.push_back(testsupport::ZestEntry{wordloom::Encoder::decode(w), (i % 4)});
+      ++i;
+    }
+    return new Wordzest(testsupport::build_wordzest(std::move(out)));
+  }();
+  return *z;
+}
+
+std::vector<std::string> swedish_keystrokes(const std::vector<std::string>& typed) {
+  std::vector<std::string> out;
+  for (const std::string& t : typed) {
+    for (std::size_t n = 1; n <= t.size(); ++n) {
+      if ((static_cast<unsigned char>(t[n - 1]) & 0xC0) == 0x80) continue;  // mid-character
+      if (n < t.size() && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) continue;
+      out.push_back(t.substr(0, n));
+    }
+  }
+  return out;
+}
+
+void fuzzy_search_swedish(benchmark::State& state, const std::vector<std::string>& keys) {
+  const Wordzest& z = swedish_dict();
+  const WordzestQuery q{0, 0, 0, 0, 0};
+  std::size_t i = 0;
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    const auto found = z.fuzzy_search(keys[i], q, 0);
+    matches += found.size();
+    benchmark::DoNotOptimize(found.data());
+    i = (i + 1) % keys.size();
+  }
+  state.counters["matches/search"] =
+      static_cast<double>(matches) / static_cast<double>(state.iterations());
+  state.counters["entries/s"] = benchmark::Counter(
+      static_cast<double>(z.nwords() * state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Every keystroke of words spelt right and wrong.
+void BM_FuzzySearchSwedishKeystrokes(benchmark::State& state) {
+  static const auto keys = swedish_keystrokes({"sjukhus", "sukhus", "stjärna", "flicka",
+                                               "akseptera", "hejsan", "jämför", "station",
+                                               "kjol", "fotbol"});
+  fuzzy_search_swedish(state, keys);
+}
+// Only the first two keystrokes, when most entries stay within the cost limit.
+void BM_FuzzySearchSwedishShort(benchmark::State& state) {
+  fuzzy_search_swedish(state, {"s", "sj", "h", "he", "f", "fl", "k", "kj"});
+}
+// Whole misspelt words.
+void BM_FuzzySearchSwedishLong(benchmark::State& state) {
+  fuzzy_search_swedish(state, {"sukhus", "akseptera", "stjerna", "fotbol", "sjukhuse", "excelent"});
+}
+BENCHMARK(BM_FuzzySearchSwedishKeystrokes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuzzySearchSwedishShort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuzzySearchSwedishLong)->Unit(benchmark::kMillisecond);
+
 // Every 97th entry's text, typed as a user would (UTF-8).
 std::vector<std::string> probes() {
   std::vector<std::string> out;
