@@ -44,6 +44,16 @@ void BM_TokenizeLongText(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeLongText);
 
+// The costliest shape for the splitting: one 100-character chunk that loses
+// a punctuation character at a time from its end, each step classifying the
+// rest again.
+void BM_TokenizePunctuationRun(benchmark::State& state) {
+  const Tokenizer tok;
+  const std::string text = "wait" + std::string(96, ')');
+  for (auto _ : state) benchmark::DoNotOptimize(tok.tokenize(text));
+}
+BENCHMARK(BM_TokenizePunctuationRun);
+
 // Per token, whole and partial, over tokens of every kind.
 void BM_Classify(benchmark::State& state) {
   const bool partial = state.range(0) != 0;

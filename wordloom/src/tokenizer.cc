@@ -96,18 +96,22 @@ pcre2_match_data* thread_match_data() {
   return md.get();
 }
 
-MatchAnswer run_match(const pcre2_code* code, std::string_view text, std::uint32_t extra) {
+// `trusted`: the text is known to be well-formed UTF-8, so PCRE2's check can
+// be skipped and a JIT-compiled pattern called directly.
+MatchAnswer run_match(const pcre2_code* code, bool jit, std::string_view text, bool trusted) {
   if (text.empty()) return kLive;
   if (code == nullptr) return kDead;
   pcre2_match_data* md = thread_match_data();
   if (md == nullptr) return kDead;
   const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   const PCRE2_SIZE length = text.size();
+  const auto match = (trusted && jit) ? &pcre2_jit_match : &pcre2_match;
+  const std::uint32_t extra = trusted ? PCRE2_NO_UTF_CHECK : 0;
 
   // PARTIAL_HARD reports the first path, in priority order, that either
   // completes or runs into the end of the text. That is the automaton's
   // verdict: a completed higher-priority path drops every lower one.
-  int rc = pcre2_match(code, subject, length, 0, PCRE2_PARTIAL_HARD | extra, md, nullptr);
+  int rc = match(code, subject, length, 0, PCRE2_PARTIAL_HARD | extra, md, nullptr);
   if (rc >= 0) {
     // Rc 0 means the ovector was too small for the groups: still a match.
     return pcre2_get_ovector_pointer(md)[1] == length ? kMatch : kDead;
@@ -117,7 +121,7 @@ MatchAnswer run_match(const pcre2_code* code, std::string_view text, std::uint32
   // A partial result wins over a complete one under PARTIAL_HARD; the text is
   // a whole match when a plain anchored match also reaches its end. (Never
   // ENDANCHORED: it would backtrack into branches the automaton has dropped.)
-  rc = pcre2_match(code, subject, length, 0, extra, md, nullptr);
+  rc = match(code, subject, length, 0, extra, md, nullptr);
   if (rc >= 0 && pcre2_get_ovector_pointer(md)[1] == length) return kMatch;
   return kLive;
 }
@@ -180,17 +184,15 @@ Dfa& Dfa::operator=(Dfa&& other) noexcept {
   if (this != &other) {
     pcre2_code_free(code_);
     code_ = other.code_;
+    jit_ = other.jit_;
     other.code_ = nullptr;
+    other.jit_ = false;
   }
   return *this;
 }
 
 Dfa::~Dfa() { pcre2_code_free(code_); }
 
-bool Dfa::jit_compiled() const {
-  std::size_t size = 0;
-  return code_ != nullptr && pcre2_pattern_info(code_, PCRE2_INFO_JITSIZE, &size) == 0 && size > 0;
-}
 
 bool Dfa::jit_available() {
   std::uint32_t jit = 0;
@@ -217,18 +219,19 @@ Result<Dfa> build_dfa(std::string_view pattern) {
   }
   // Without a JIT (an unsupported machine) the interpreter gives the same
   // answers, only slower.
-  (void)pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+  const bool jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD) == 0;
   Dfa dfa;
   dfa.code_ = compiled;
+  dfa.jit_ = jit;
   return dfa;
 }
 
 MatchAnswer potentially_matches(const Dfa& dfa, std::string_view text) {
-  return run_match(dfa.code_, text, 0);
+  return run_match(dfa.code_, dfa.jit_, text, false);
 }
 
 MatchAnswer potentially_matches_valid(const Dfa& dfa, std::string_view text) {
-  return run_match(dfa.code_, text, PCRE2_NO_UTF_CHECK);
+  return run_match(dfa.code_, dfa.jit_, text, true);
 }
 
 std::string_view pattern_text(Pattern p) { return kPatternTexts[static_cast<std::size_t>(p)]; }

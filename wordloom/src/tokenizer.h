@@ -47,7 +47,10 @@ enum MatchAnswer : std::uint8_t {
 class Dfa {
  public:
   Dfa() = default;
-  Dfa(Dfa&& other) noexcept : code_(other.code_) { other.code_ = nullptr; }
+  Dfa(Dfa&& other) noexcept : code_(other.code_), jit_(other.jit_) {
+    other.code_ = nullptr;
+    other.jit_ = false;
+  }
   Dfa& operator=(Dfa&& other) noexcept;
   Dfa(const Dfa&) = delete;
   Dfa& operator=(const Dfa&) = delete;
@@ -56,7 +59,7 @@ class Dfa {
   bool ok() const { return code_ != nullptr; }
   // Whether the pattern runs as machine code (else PCRE2's interpreter, with
   // the same answers); and whether this PCRE2 has a JIT at all.
-  bool jit_compiled() const;
+  bool jit_compiled() const { return jit_; }
   static bool jit_available();
 
  private:
@@ -65,6 +68,7 @@ class Dfa {
   friend MatchAnswer potentially_matches_valid(const Dfa& dfa, std::string_view text);
 
   pcre2_real_code_8* code_ = nullptr;
+  bool jit_ = false;  // compiled to machine code for both match modes
 };
 
 // Compiles a pattern over Unicode characters (UTF-8), anchored, with "."
@@ -215,7 +219,9 @@ class Tokenizer {
 
   // Every token of a whole text, lazily. Chunks of 101 bytes or more between
   // white space are skipped; a sentence-start token follows ".", "!" and "?".
-  // The stream borrows this tokenizer and the text.
+  // The stream borrows this tokenizer and the text: keep the text alive
+  // while iterating (in C++20 a range-for does not extend the life of a
+  // temporary string passed in here).
   TokenStream tokens(std::string_view text) const;
 
   friend bool operator==(const Tokenizer& a, const Tokenizer& b) {
