@@ -120,7 +120,7 @@ TEST(Patterns, UrlHostAndPathRules) {
   }
 }
 
-TEST(Patterns, ConcurrentFirstUseBuildsEachOnce) {
+TEST(Patterns, ConcurrentFirstUseGivesOneAnswer) {
   // Each test runs in its own process under ctest, so this is the first use.
   std::vector<std::thread> threads;
   std::vector<int> kinds(8, -1);
