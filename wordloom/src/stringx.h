@@ -16,6 +16,8 @@
 
 namespace wordloom {
 
+struct Candidate;
+
 // fold(b): clears bit 0x20, and takes 0xC9 (É, and so é) as 'E'. Case variants
 // of one letter fold alike; it also merges some non-letter pairs ('@' and '`',
 // space and NUL), which is part of the rule.
@@ -46,6 +48,8 @@ class Stringx {
 
   // Encoder::encode of UTF-8 text: empty when the text does not fit ISO-8859-1.
   static Stringx from(std::string_view utf8);
+  // A copy of a candidate's word bytes (already ISO-8859-1; not re-encoded).
+  static Stringx from(const Candidate& c);
 
   static int cmp(const Stringx& a, const Stringx& b) {
     return compare_word_bytes(a.bytes_, b.bytes_);
