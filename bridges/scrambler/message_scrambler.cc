@@ -10,7 +10,12 @@ namespace {
 // XOR of every byte with the key's bytes repeated from the key's start.
 std::string xorWithKey(std::string_view bytes, std::string_view key) {
   std::string out(bytes);
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] ^= key[i % key.size()];
+  // A running key index instead of i % n: no division per byte.
+  std::size_t k = 0;
+  for (char& c : out) {
+    c ^= key[k];
+    if (++k == key.size()) k = 0;
+  }
   return out;
 }
 
