@@ -71,7 +71,9 @@ fs::path domainFile(const fs::path& folder, std::string_view name) {
 
 // Holds the folder's advisory write lock for as long as it lives. flock locks
 // belong to the open file description, so this also excludes other threads of
-// the same process that take the lock through their own descriptor.
+// the same process that take the lock through their own descriptor. On a
+// file system without flock the writes go ahead unlocked: the rename still
+// keeps every file whole, only the merge of concurrent writers is lost.
 class FolderLock {
  public:
   explicit FolderLock(const fs::path& folder)
@@ -86,7 +88,8 @@ class FolderLock {
   ~FolderLock() {
     if (locked_) ::flock(fd_.get(), LOCK_UN);
   }
-  bool ok() const { return locked_; }
+  // True when the folder is open (locked, or on a file system without locks).
+  bool ok() const { return fd_.ok(); }
   int fd() const { return fd_.get(); }
 
  private:

@@ -1,0 +1,96 @@
+# Checks a bridge's key-text setting at configure time: exactly 28 characters
+# of strict standard Base64 whose decoding is well-formed UTF-8. Stops the
+# configuration otherwise. The value itself is never printed.
+
+function(_quillora_key_text_fail var why)
+  message(FATAL_ERROR
+    "${var} must be 28 characters of standard Base64 (A-Z a-z 0-9 + /, \"=\" padding) "
+    "whose decoding is UTF-8 text: ${why}. The value is not shown.")
+endfunction()
+
+function(quillora_check_key_text var)
+  set(text "${${var}}")
+  string(LENGTH "${text}" length)
+  if(NOT length EQUAL 28)
+    _quillora_key_text_fail(${var} "it has ${length} characters")
+  endif()
+  if(NOT text MATCHES "^[A-Za-z0-9+/]+(=|==)?$")
+    _quillora_key_text_fail(${var} "a character is outside the alphabet or padding is misplaced")
+  endif()
+
+  # Base64 to a list of byte values.
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  set(bytes "")
+  set(acc 0)
+  set(bits 0)
+  foreach(i RANGE 0 27)
+    string(SUBSTRING "${text}" ${i} 1 c)
+    if(c STREQUAL "=")
+      break()
+    endif()
+    string(FIND "${alphabet}" "${c}" v)
+    math(EXPR acc "((${acc} << 6) | ${v}) & 4095")
+    math(EXPR bits "${bits} + 6")
+    if(bits GREATER_EQUAL 8)
+      math(EXPR bits "${bits} - 8")
+      math(EXPR byte "(${acc} >> ${bits}) & 255")
+      list(APPEND bytes ${byte})
+    endif()
+  endforeach()
+  math(EXPR leftover "${acc} & ((1 << ${bits}) - 1)")
+  if(NOT leftover EQUAL 0)
+    _quillora_key_text_fail(${var} "the unused bits of the last character are not zero")
+  endif()
+
+  # Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+  set(need 0)
+  foreach(b IN LISTS bytes)
+    if(need EQUAL 0)
+      if(b LESS 128)
+        continue()
+      elseif(b GREATER_EQUAL 194 AND b LESS 224)
+        set(need 1)
+        math(EXPR cp "${b} & 31")
+        set(minimum 128)
+      elseif(b GREATER_EQUAL 224 AND b LESS 240)
+        set(need 2)
+        math(EXPR cp "${b} & 15")
+        set(minimum 2048)
+      elseif(b GREATER_EQUAL 240 AND b LESS 245)
+        set(need 3)
+        math(EXPR cp "${b} & 7")
+        set(minimum 65536)
+      else()
+        _quillora_key_text_fail(${var} "its decoding is not UTF-8")
+      endif()
+    else()
+      if(b LESS 128 OR b GREATER_EQUAL 192)
+        _quillora_key_text_fail(${var} "its decoding is not UTF-8")
+      endif()
+      math(EXPR cp "(${cp} << 6) | (${b} & 63)")
+      math(EXPR need "${need} - 1")
+      if(need EQUAL 0)
+        if(cp LESS minimum OR cp GREATER 1114111 OR (cp GREATER_EQUAL 55296 AND cp LESS 57344))
+          _quillora_key_text_fail(${var} "its decoding is not UTF-8")
+        endif()
+      endif()
+    endif()
+  endforeach()
+  if(NOT need EQUAL 0)
+    _quillora_key_text_fail(${var} "its decoding is not UTF-8")
+  endif()
+endfunction()
+
+# Writes a source file that defines `bridges::<symbol>` as the key text and a
+# static library <target> holding it. The key reaches the compiler through a
+# generated file (mode 0600), never on a command line, so build logs and
+# compile_commands.json do not carry it.
+function(quillora_key_text_library target var symbol)
+  quillora_check_key_text(${var})
+  set(QUILLORA_KEY_SYMBOL ${symbol})
+  set(QUILLORA_KEY_VALUE "${${var}}")
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/key_text.cc.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/generated/${symbol}.cc
+                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+  add_library(${target} STATIC ${CMAKE_CURRENT_BINARY_DIR}/generated/${symbol}.cc)
+endfunction()
