@@ -1,11 +1,116 @@
 #include "wordloom/src/fuzzer/en.h"
 
-// Placeholder until the English rule table lands: typed words are encoded as
-// they are and no step ever applies, so only two empty words match.
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <climits>
+#include <string>
+
+#include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzer/en_table.h"
+#include "wordloom/src/fuzzer/rule_notation.h"
+#include "wordloom/src/utf8.h"
+
 namespace wordloom::fuzzer::en {
+namespace {
 
-Stringx transform_userword(std::string_view typed_utf8) { return Stringx::from(typed_utf8); }
+namespace nt = notation;
 
-std::optional<RuleMatch> match_rules(const State&) { return std::nullopt; }
+// Consonant class of every byte; 0 is no class.
+constexpr std::array<std::uint8_t, 256> kConsonantClass = [] {
+  std::array<std::uint8_t, 256> cls{};
+  const char* const classes[] = {"bp", "csz", "dt", "fv", "gk", "l", "m", "n", "r"};
+  std::uint8_t id = 1;
+  for (const char* c : classes) {
+    for (; *c != 0; ++c) cls[static_cast<std::uint8_t>(*c)] = id;
+    ++id;
+  }
+  return cls;
+}();
+
+constexpr bool rows_numbered_in_order() {
+  for (std::size_t i = 0; i < kRows.size(); ++i) {
+    if (kRows[i].number != i + 1 || kRows[i].label.empty()) return false;
+  }
+  return true;
+}
+static_assert(rows_numbered_in_order(), "rows must be numbered 1..n in order, with labels");
+
+struct EnglishTests {
+  static bool same_class(std::uint8_t a, std::uint8_t b) { return same_consonant_class(a, b); }
+  static bool neighbours(std::uint8_t a, std::uint8_t b) { return keys_are_neighbors(a, b); }
+};
+
+// The table compiled while building: alternatives with their byte sets, then
+// the dispatch on T0.
+constexpr nt::TableSizes kSizes = nt::table_sizes(kRows);
+constexpr auto kCompiled = nt::compile_rules<kSizes>(kRows);
+constexpr nt::ByteClasses kT0Classes = nt::byte_classes(kCompiled, Window::T0);
+constexpr std::size_t kDispatchEntries = nt::dispatch_entries(kCompiled, kT0Classes);
+constexpr auto kDispatch =
+    nt::build_dispatch<kT0Classes.count, kDispatchEntries>(kCompiled, kT0Classes);
+
+// The replacements of the preparation, applied to lower-cased code points.
+std::uint32_t prepared_code_point(std::uint32_t cp) {
+  switch (cp) {
+    case 0xE4:  // ä
+    case 0xE6:  // æ
+    case 0xE9:  // é
+      return 'e';
+    case 0xE5:  // å
+      return 'o';
+    case 0xF8:  // ø
+      return 0xF6;  // ö
+    case 0xB4:  // acute accent
+      return '\'';
+    default:
+      return cp;
+  }
+}
+
+}  // namespace
+
+bool same_consonant_class(std::uint8_t a, std::uint8_t b) {
+  return kConsonantClass[a] != 0 && kConsonantClass[a] == kConsonantClass[b];
+}
+
+int matching_row(const std::array<std::uint8_t, 12>& window) {
+  const int i = nt::first_row<EnglishTests>(kCompiled, kDispatch, window);
+  return i < 0 ? 0 : kRows[static_cast<std::size_t>(i)].number;
+}
+
+int matching_row_in_order(const std::array<std::uint8_t, 12>& window) {
+  const int i = nt::first_row_in_order<EnglishTests>(kCompiled, window);
+  return i < 0 ? 0 : kRows[static_cast<std::size_t>(i)].number;
+}
+
+std::optional<RuleMatch> match_rules(const State& s) {
+  const std::array<std::uint8_t, 12> window = s.get_bytes();
+  const int i = nt::first_row<EnglishTests>(kCompiled, kDispatch, window);
+  if (i < 0) return std::nullopt;
+  const EnRow& row = kRows[static_cast<std::size_t>(i)];
+  std::uint64_t cost = row.cost;
+  if (row.cost == kOneOrTwo) cost = window[Window::Tm1] == 'e' ? 2 : 1;
+  return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
+}
+
+Stringx transform_userword(std::string_view typed_utf8) {
+  if (typed_utf8.size() > static_cast<std::size_t>(INT32_MAX)) return Stringx();
+  // Full Unicode lower-case mapping (root locale); ill-formed input turns into
+  // U+FFFD and so into the empty word below.
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(typed_utf8.data(),
+                                                static_cast<std::int32_t>(typed_utf8.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lowered);
+  std::string prepared;
+  prepared.reserve(lowered.size());
+  for (std::size_t pos = 0; pos < lowered.size();) {
+    const std::int32_t cp = utf8::next(lowered, pos);
+    if (cp < 0) return Stringx();
+    utf8::append(prepared, prepared_code_point(static_cast<std::uint32_t>(cp)));
+  }
+  return Encoder::encode(prepared);
+}
 
 }  // namespace wordloom::fuzzer::en

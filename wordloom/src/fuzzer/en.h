@@ -1,7 +1,13 @@
 // The English spelling-to-sound rule set.
+//
+// transform_userword prepares a typed word once per search; match_rules then
+// answers each step of a comparison with the first row of the English rule
+// table (en_table.h) that holds. Both are pure functions and may be called
+// from any number of threads at once.
 #ifndef WORDLOOM_SRC_FUZZER_EN_H_
 #define WORDLOOM_SRC_FUZZER_EN_H_
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -10,11 +16,20 @@
 
 namespace wordloom::fuzzer::en {
 
-// Prepares a typed word (UTF-8) for comparison with list words.
+// Prepares a typed word (UTF-8) for comparison with list words: Unicode
+// lower-casing, then ä, æ and é become e, å becomes o, ø becomes ö and the
+// acute accent an apostrophe, then ISO-8859-1 encoding (empty when the text
+// does not fit).
 Stringx transform_userword(std::string_view typed_utf8);
 
-// The step that applies at the State's position, or nullopt.
+// The step that applies at the State's position, or nullopt. Reads the
+// State's window only; allocates nothing.
 std::optional<RuleMatch> match_rules(const State& s);
+
+// Whether both bytes lie in one of the consonant classes {b, p}, {c, s, z},
+// {d, t}, {f, v}, {g, k}, {l}, {m}, {n}, {r}. Any other byte is in no class,
+// not even with itself.
+bool same_consonant_class(std::uint8_t a, std::uint8_t b);
 
 }  // namespace wordloom::fuzzer::en
 
