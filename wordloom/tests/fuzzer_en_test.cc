@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,146 @@ TEST(EnglishRules, WorkedExamples) {
   }
 }
 
+TEST(EnglishRules, PreparedCharactersCompareAsTheirReplacements) {
+  const Case cases[] = {
+      {"CAFÉ", "café", 0},  // É lower-cases to é, then becomes e
+      {"Bjørn", "björn", 0}, {"fårm", "form", 0}, {"don´t", "don't", 0},
+      {"don\u2019t", "don't", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " / " + c.word);
+    EXPECT_EQ(distance(c.typed, c.word), c.cost);
+  }
+}
+
+TEST(EnglishRules, Preparation) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Hello", "hello"},       {"HÄLLO", "hello"},  {"Æon", "eon"},    {"Café", "cafe"},
+      {"Åsa", "osa"},           {"Øre", "öre"},      {"it´s", "it's"},  {"it\u2019s", "it's"},
+      {"ÜBER", "über"},         {"coööperate", "coööperate"},          {"STRAẞE", "straße"},
+      {"Naïve", "naïve"},       {"bookkeeper", "bookkeeper"},          {"", ""},
+  };
+  for (const auto& [typed, prepared] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(transform_userword(typed), Encoder::encode(prepared));
+  }
+  // Text that does not fit ISO-8859-1 after lower-casing, or is not UTF-8.
+  for (const char* typed : {"привет", "a€", "\xFF", "I\u0307"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_TRUE(transform_userword(typed).empty());
+  }
+  EXPECT_EQ(transform_userword("\u0130"), Stringx());  // İ lower-cases to i + U+0307
+}
+
+TEST(EnglishRules, ConsonantClasses) {
+  EXPECT_TRUE(same_consonant_class('b', 'p'));
+  EXPECT_TRUE(same_consonant_class('z', 'c'));
+  EXPECT_TRUE(same_consonant_class('d', 't'));
+  EXPECT_TRUE(same_consonant_class('l', 'l'));
+  EXPECT_FALSE(same_consonant_class('d', 'g'));
+  EXPECT_FALSE(same_consonant_class('m', 'n'));
+  EXPECT_FALSE(same_consonant_class('h', 'h'));  // h, j, q, w, x and vowels: no class
+  EXPECT_FALSE(same_consonant_class('a', 'a'));
+  EXPECT_FALSE(same_consonant_class(0, 0));
+  EXPECT_FALSE(same_consonant_class('B', 'b'));
+}
+
+// Each pair exercises one family of rows; costs worked out by hand from the
+// table (the row that takes the decisive step is named).
+TEST(EnglishRules, Families) {
+  const Case cases[] = {
+      // Doubled letters and word ends.
+      {"helllo", "hello", 1},   // X:X -> Y:
+      {"hellllo", "hello", 1},  // X:XX -> Y:
+      {"freee", "free", 2},     // X:X -> Y: costs 2 for a repeated e
+      {"hom", "home", 1},       // DEL final e
+      {"cate", "cat", 1},       // INS final e
+      {"sin", "sing", 1},       // DEL final g
+      {"wan", "want", 1},       // DEL final t
+      {"hi", "high", 1},        // DEL final gh
+      {"etc", "etc.", 3},       // Abbreviation
+      {"barnk", "bank", 2},     // V:r - V:
+      {"baht", "bat", 1},       // V:h - V:
+      {"cat", "cart", 3},       // V: - V:r
+      {"brat", "bat", 4},       // C:r - C:
+      {"bat", "brat", 3},       // C: - C:r
+      {"nihgt", "night", 1},    // hg - gh
+      // "ure", "oir".
+      {"nachure", "nature", 3},  // ch - t(ure)
+      {"memwar", "memoir", 2},   // [uvw]ar - oir
+      // Three letters reversed, silent letters.
+      {"cab", "bac", 5},   // ZYX - XYZ
+      {"rane", "rain", 1},  // aCe - a[ijy]C
+      {"rait", "rate", 1},  // a[ijy]C - aCe, same consonant
+      {"raid", "rate", 3},  // a[ijy]C - aCe, another of its class
+      // Letter correspondences.
+      {"kwik", "quick", 2},  // [cgkq][vw] - qu, k - ck
+      {"ech", "edge", 2},    // ch - dge
+      {"phun", "fun", 2},    // ph - f
+      {"nife", "knife", 3},  // n - kn
+      {"sea", "see", 1},     // ea - ee
+      {"hou", "how", 2},     // ou - ow
+      // Letter order.
+      {"form", "from", 2},   // SWP
+      {"wierd", "weird", 2},  // SWP
+      {"hte", "thy", 7},     // XY -> YX 3, e - y$ 4
+      {"aoa", "oa", 1},      // V(vV) -> (vV)
+      {"tst", "st", 4},      // X(YX) -> (YX)
+      {"st", "tst", 4},      // (YX) -> X(YX)
+      {"fre", "fere", 1},    // (rX) -> X(rX)
+      // One letter for another.
+      {"cent", "sent", 1},  // c([eiy]) - s
+      {"cat", "sat", 3},    // c - s
+      {"bet", "bed", 2},    // t - d([C$])
+      {"tog", "dog", 3},    // t - d
+      {"vat", "bat", 6},    // v - b
+      // Last resorts.
+      {"byt", "bot", 6},        // V1 -> V2
+      {"bxt", "bat", 6},        // XCH
+      {"thingk", "think", 2},   // n:g -> n:
+      {"bakt", "bat", 6},       // INS
+      {"bcause", "because", 2},  // DEL e
+      {"xbat", "bat", 7},       // INS 1st char
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " / " + c.word);
+    EXPECT_EQ(distance(c.typed, c.word), c.cost);
+  }
+}
+
+// Pairs where an earlier row and a later one both hold at some step; the
+// earlier row decides the cost.
+TEST(EnglishRules, FirstMatchingRowWins) {
+  struct OrderCase {
+    const char* typed;
+    const char* word;
+    std::uint64_t cost;
+    const char* first_step;  // label of the earlier row, which must be taken
+  };
+  const OrderCase cases[] = {
+      // "ede - eed" (row 1) before "X:X -> Y:" (row 4): 1, not 3.
+      {"preceed", "precede", 1, "ede - eed"},
+      // "eed - ede" (row 5) before "X: -> Y:Y" (row 7): 1, not 2.
+      {"succede", "succeed", 1, "eed - ede"},
+      // "ch - tch" (row 77) before "c - tc" (row 165): 1, not 2.
+      {"cach", "catch", 1, "ch - tch"},
+      // "ch - dge" (row 78) before "ch - dg" (row 79): 2, not 3.
+      {"ech", "edge", 2, "ch - dge"},
+      // "ce - s" (row 84) before "c([eiy]) - s" (row 560).
+      {"cet", "st", 2, "ce - s"},
+      // "SWP le - el" (row 472) before "SWP" (row 473): 1, not 2.
+      {"tabel", "table", 1, "SWP le - el"},
+      // "a[ijy]C - aCe" cost 1 (row 124) before "INS" and the like.
+      {"rait", "rate", 1, "a[ijy]C - aCe"},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " / " + c.word);
+    EXPECT_EQ(distance(c.typed, c.word), c.cost);
+    const std::vector<std::string> labels = steps(c.typed, c.word);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), c.first_step), labels.end());
+  }
+}
+
 TEST(EnglishRules, WorkedExampleSteps) {
   EXPECT_EQ(steps("fizzix", "physics"),
             (std::vector<std::string>{"f - ph", "i - y", "z - s", "X:X -> Y:", "=same character",
@@ -73,6 +217,51 @@ TEST(EnglishRules, WorkedExampleSteps) {
   EXPECT_EQ(steps("hwlo", "hello"), (std::vector<std::string>{"=same character", "~keyslip",
                                                               "=same character", "X: -> Y:Y",
                                                               "=same character"}));
+}
+
+// The summary figures of the table: rows per cost and distinct labels.
+TEST(EnglishTable, Shape) {
+  std::map<int, int> per_cost;
+  std::set<std::string_view> labels;
+  for (const EnRow& row : kRows) {
+    ++per_cost[row.cost == kOneOrTwo ? -1 : row.cost];
+    labels.insert(row.label);
+  }
+  const std::map<int, int> expected = {{-1, 3},  {0, 6},  {1, 119}, {2, 255}, {3, 146},
+                                       {4, 62},  {5, 22}, {6, 11},  {7, 2},   {8, 2}};
+  EXPECT_EQ(per_cost, expected);
+  EXPECT_EQ(labels.size(), 617u);
+  EXPECT_EQ(kRows.front().label, "ede - eed");
+  EXPECT_EQ(kRows[465].label, "=same character");
+  EXPECT_EQ(kRows.back().label, "DEL 1st char");
+}
+
+// Random windows of random short words: the dispatched lookup must give the
+// row that trying every row in order gives.
+TEST(EnglishTable, DispatchAgreesWithEvaluationInOrder) {
+  const std::string alphabet = "aabcdeefghiijklmnoopqrsstuvwxyz'-. 1\xE9\xF6";
+  std::mt19937 rng(7);
+  const auto word = [&] {
+    std::string w(rng() % 6, 'a');
+    for (char& c : w) c = alphabet[rng() % alphabet.size()];
+    return w;
+  };
+  int matched = 0;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string t = word();
+    const std::string w = word();
+    State s;
+    s.typed = t;
+    s.word = w;
+    s.typed_pos = rng() % (t.size() + 1);
+    s.word_pos = rng() % (w.size() + 1);
+    const auto window = s.get_bytes();
+    const int row = matching_row(window);
+    ASSERT_EQ(row, matching_row_in_order(window)) << "typed '" << t << "' at " << s.typed_pos
+                                                  << ", word '" << w << "' at " << s.word_pos;
+    matched += row != 0;
+  }
+  EXPECT_GT(matched, 20000);
 }
 
 }  // namespace
