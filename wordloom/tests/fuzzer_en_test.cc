@@ -236,9 +236,9 @@ TEST(EnglishTable, Shape) {
   EXPECT_EQ(kRows.back().label, "DEL 1st char");
 }
 
-// Random windows of random short words: the dispatched lookup must give the
+// Random windows of random short words: the filtered lookup must give the
 // row that trying every row in order gives.
-TEST(EnglishTable, DispatchAgreesWithEvaluationInOrder) {
+TEST(EnglishTable, FilterAgreesWithEvaluationInOrder) {
   const std::string alphabet = "aabcdeefghiijklmnoopqrsstuvwxyz'-. 1\xE9\xF6";
   std::mt19937 rng(7);
   const auto word = [&] {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "wordloom/src/encoder.h"
 #include "wordloom/src/fuzzer/en_table.h"
@@ -42,13 +43,24 @@ struct EnglishTests {
 };
 
 // The table compiled while building: alternatives with their byte sets, then
-// the dispatch on T0.
+// the masks that select the
+// alternatives whose byte tests hold for a window.
 constexpr nt::TableSizes kSizes = nt::table_sizes(kRows);
 constexpr auto kCompiled = nt::compile_rules<kSizes>(kRows);
-constexpr nt::ByteClasses kT0Classes = nt::byte_classes(kCompiled, Window::T0);
-constexpr std::size_t kDispatchEntries = nt::dispatch_entries(kCompiled, kT0Classes);
-constexpr auto kDispatch =
-    nt::build_dispatch<kT0Classes.count, kDispatchEntries>(kCompiled, kT0Classes);
+// One constant per position keeps each within the compiler's budget for
+// evaluating a constant.
+template <std::uint8_t P>
+constexpr nt::ByteClasses kClassesAt = nt::byte_classes(kCompiled, P);
+template <std::uint8_t P>
+constexpr auto kMasksAt = nt::position_masks<kClassesAt<P>.count>(kCompiled, P, kClassesAt<P>);
+
+template <std::size_t... I>
+constexpr auto join_filter_masks(std::index_sequence<I...>) {
+  return nt::join_masks<decltype(kCompiled)::kWords,
+                        (kClassesAt<nt::kFilterPositions[I]>.count + ...)>(
+      kCompiled, kMasksAt<nt::kFilterPositions[I]>...);
+}
+constexpr auto kFilter = join_filter_masks(std::make_index_sequence<nt::kFilterPositions.size()>());
 
 // The replacements of the preparation, applied to lower-cased code points.
 std::uint32_t prepared_code_point(std::uint32_t cp) {
@@ -75,7 +87,7 @@ bool same_consonant_class(std::uint8_t a, std::uint8_t b) {
 }
 
 int matching_row(const std::array<std::uint8_t, 12>& window) {
-  const int i = nt::first_row<EnglishTests>(kCompiled, kDispatch, window);
+  const int i = nt::first_row<EnglishTests>(kCompiled, kFilter, window);
   return i < 0 ? 0 : kRows[static_cast<std::size_t>(i)].number;
 }
 
@@ -86,7 +98,7 @@ int matching_row_in_order(const std::array<std::uint8_t, 12>& window) {
 
 std::optional<RuleMatch> match_rules(const State& s) {
   const std::array<std::uint8_t, 12> window = s.get_bytes();
-  const int i = nt::first_row<EnglishTests>(kCompiled, kDispatch, window);
+  const int i = nt::first_row<EnglishTests>(kCompiled, kFilter, window);
   if (i < 0) return std::nullopt;
   const EnRow& row = kRows[static_cast<std::size_t>(i)];
   std::uint64_t cost = row.cost;

@@ -779,8 +779,8 @@ inline constexpr std::array<EnRow, kRowCount> kRows = {{
 // State::get_bytes, or 0 when none does.
 int matching_row(const std::array<std::uint8_t, 12>& window);
 
-// The same by trying every row in order without the dispatch; slower, kept to
-// check the dispatch against.
+// The same by trying every row in order without the filter; slower, kept to
+// check the filter against.
 int matching_row_in_order(const std::array<std::uint8_t, 12>& window);
 
 }  // namespace wordloom::fuzzer::en

@@ -27,11 +27,15 @@
 // a pool) and a short list of pair tests. Nothing is parsed at run time, and
 // a row that does not follow the notation stops the build.
 //
-// build_dispatch adds an index on T0: bytes are grouped into the classes that
-// no alternative tells apart at T0, and for every class the alternatives that
-// can hold are listed in table order. A lookup walks one such list and returns
-// the first row that holds, which is what evaluating every row in order would
-// return: the alternatives left out cannot hold for that T0.
+// position_masks and join_masks add what makes a lookup cheap without
+// changing its answer: bytes are grouped, per position, into the classes that
+// no alternative tells apart there, and every class gets a bit mask of the
+// alternatives whose set at that position holds it. A lookup ANDs the masks of
+// its window at the six positions that nearly every row tests, and those of
+// the equality or inequality of the pairs of positions that rows compare most,
+// which leaves the alternatives whose tests there all hold, in table order; it
+// makes only their remaining tests, and the first that holds gives the row,
+// as evaluating every row in order would.
 #ifndef WORDLOOM_SRC_FUZZER_RULE_NOTATION_H_
 #define WORDLOOM_SRC_FUZZER_RULE_NOTATION_H_
 
@@ -49,6 +53,36 @@ namespace wordloom::fuzzer::notation {
 
 inline constexpr int kPositions = 12;
 inline constexpr int kMaxPairTests = 8;
+
+// The positions whose tests a lookup makes through bit masks (see SetFilter):
+// the last and next byte of each word, which nearly every row tests. The
+// other positions are tested by few rows and are checked row by row.
+inline constexpr std::array<std::uint8_t, 6> kFilterPositions = {
+    Window::Tm1, Window::T0, Window::T1, Window::Wm1, Window::W0, Window::W1};
+
+// Pairs of positions whose equality the filter also tests through masks: the
+// pairs that the most rows compare.
+struct PositionPair {
+  std::uint8_t a;
+  std::uint8_t b;
+};
+inline constexpr std::array<PositionPair, 7> kFilterPairs = {{
+    {Window::T0, Window::W0},
+    {Window::T0, Window::W1},
+    {Window::T1, Window::W0},
+    {Window::Tm1, Window::T0},
+    {Window::T1, Window::W1},
+    {Window::T0, Window::T1},
+    {Window::Wm1, Window::W0},
+}};
+
+constexpr bool is_filter_position(std::uint8_t p) {
+  for (std::uint8_t f : kFilterPositions) {
+    if (f == p) return true;
+  }
+  return false;
+}
+
 
 // A set of bytes as a 256-bit mask.
 struct ByteSet {
@@ -89,8 +123,8 @@ struct PairTest {
 // its set, and every pair test holds.
 struct Alternative {
   std::uint16_t row = 0;     // index of the row in its table
-  std::uint16_t tested = 0;  // bit p: position p has a set other than "every byte"
   std::array<std::uint16_t, kPositions> set{};  // index into the pool; 0 is every byte
+  std::uint16_t residual = 0;  // bit p: position p is tested and is not a filter position
   std::uint8_t pair_count = 0;
   std::array<PairTest, kMaxPairTests> pairs{};
 };
@@ -279,7 +313,7 @@ constexpr AltDraft parse_alternative(Reader& r) {
           chain[n++] = next;
         } while (r.take("="));
         // The common byte's set holds at every member of the chain; writing
-        // it at each keeps the meaning and lets the dispatch see it.
+        // it at each keeps the meaning and lets the filter see it.
         if (r.take(" in ")) {
           const ByteSet s = r.set();
           for (std::size_t i = 0; i < n; ++i) alt.restrict(chain[i], s);
@@ -316,7 +350,9 @@ constexpr Draft parse_table(const std::array<Row, N>& rows) {
       for (std::uint8_t p = 0; p < kPositions; ++p) {
         if ((a.tested & (1u << p)) == 0) continue;
         out.set[p] = d.pool.intern(a.set[p]);
-        if (out.set[p] != 0) out.tested = static_cast<std::uint16_t>(out.tested | (1u << p));
+        if (out.set[p] != 0 && !is_filter_position(p)) {
+          out.residual = static_cast<std::uint16_t>(out.residual | (1u << p));
+        }
       }
       out.pair_count = a.pair_count;
       out.pairs = a.pairs;
@@ -344,6 +380,9 @@ constexpr TableSizes table_sizes(const std::array<Row, N>& rows) {
 
 template <std::size_t kAlts, std::size_t kSets>
 struct CompiledRules {
+  // Words of a mask over the alternatives, rounded up to a multiple of 4 so
+  // that word-wise loops over a mask need no remainder and vectorize.
+  static constexpr std::size_t kWords = (kAlts + 255) / 256 * 4;
   std::array<Alternative, kAlts> alts{};
   std::array<ByteSet, kSets> sets{};
 };
@@ -399,41 +438,81 @@ constexpr std::array<std::uint8_t, 256> class_representatives(const ByteClasses&
   return rep;
 }
 
-template <class Compiled>
-constexpr std::size_t dispatch_entries(const Compiled& c, const ByteClasses& t0) {
-  const auto rep = class_representatives(t0);
-  std::size_t n = 0;
-  for (std::size_t tc = 0; tc < t0.count; ++tc) {
-    for (const Alternative& a : c.alts) {
-      if (c.sets[a.set[Window::T0]].has(rep[tc])) ++n;
-    }
-  }
-  return n;
-}
-
-// The alternatives that can hold for each class of T0, in table order, as one
-// flat list with offsets.
-template <std::size_t kClasses, std::size_t kEntries>
-struct Dispatch {
-  std::array<std::uint8_t, 256> t0_class{};
-  std::array<std::uint32_t, kClasses + 1> start{};
-  std::array<std::uint16_t, kEntries> alts{};
+// For one position, the class of every byte and, per class, the alternatives
+// whose set at that position holds the class, as a bit mask over the
+// alternatives in table order.
+template <std::size_t kWords, std::size_t kClasses>
+struct PositionMasks {
+  std::array<std::uint8_t, 256> class_of{};
+  std::array<std::array<std::uint64_t, kWords>, kClasses> masks{};
 };
 
-template <std::size_t kClasses, std::size_t kEntries, class Compiled>
-constexpr Dispatch<kClasses, kEntries> build_dispatch(const Compiled& c, const ByteClasses& t0) {
-  Dispatch<kClasses, kEntries> d;
-  d.t0_class = t0.of;
-  const auto rep = class_representatives(t0);
-  std::size_t n = 0;
-  for (std::size_t tc = 0; tc < kClasses; ++tc) {
-    d.start[tc] = static_cast<std::uint32_t>(n);
-    for (std::size_t i = 0; i < c.alts.size(); ++i) {
-      if (c.sets[c.alts[i].set[Window::T0]].has(rep[tc])) d.alts[n++] = static_cast<std::uint16_t>(i);
+template <std::size_t kClasses, class Compiled>
+constexpr PositionMasks<Compiled::kWords, kClasses> position_masks(const Compiled& c,
+                                                                  std::uint8_t position,
+                                                                  const ByteClasses& bc) {
+  PositionMasks<Compiled::kWords, kClasses> out;
+  out.class_of = bc.of;
+  const auto rep = class_representatives(bc);
+  for (std::size_t i = 0; i < c.alts.size(); ++i) {
+    const ByteSet& set = c.sets[c.alts[i].set[position]];
+    for (std::size_t k = 0; k < kClasses; ++k) {
+      if (set.has(rep[k])) out.masks[k][i / 64] |= std::uint64_t{1} << (i % 64);
     }
   }
-  d.start[kClasses] = static_cast<std::uint32_t>(n);
-  return d;
+  return out;
+}
+
+// The masks of the filter positions in one table. The alternatives whose
+// tests at those positions hold for a window are the AND of one mask per
+// filter position.
+template <std::size_t kWordsPerMask, std::size_t kMasks>
+struct SetFilter {
+  static constexpr std::size_t kWords = kWordsPerMask;
+  // i-th filter position, byte -> index into masks
+  std::array<std::array<std::uint16_t, 256>, kFilterPositions.size()> mask_of{};
+  std::array<std::array<std::uint64_t, kWords>, kMasks> masks{};
+  // For filter pair i, masks of the alternatives that can hold when the two
+  // bytes differ (2i) and when they are equal (2i + 1).
+  std::array<std::array<std::uint64_t, kWords>, 2 * kFilterPairs.size()> pair_masks{};
+};
+
+// Joins the PositionMasks of the filter positions, given in the order of
+// kFilterPositions.
+template <std::size_t kWords, std::size_t kMasks, class Compiled, class... PerPosition>
+constexpr SetFilter<kWords, kMasks> join_masks(const Compiled& c,
+                                               const PerPosition&... per_position) {
+  static_assert(sizeof...(PerPosition) == kFilterPositions.size());
+  SetFilter<kWords, kMasks> f;
+  for (std::size_t i = 0; i < c.alts.size(); ++i) {
+    const Alternative& a = c.alts[i];
+    for (std::size_t k = 0; k < kFilterPairs.size(); ++k) {
+      bool may_differ = true;
+      bool may_equal = true;
+      for (std::uint8_t j = 0; j < a.pair_count; ++j) {
+        const PairTest& t = a.pairs[j];
+        const bool same_pair = (t.a == kFilterPairs[k].a && t.b == kFilterPairs[k].b) ||
+                               (t.a == kFilterPairs[k].b && t.b == kFilterPairs[k].a);
+        if (same_pair && t.op == PairOp::Equal) may_differ = false;
+        if (same_pair && t.op == PairOp::Differ) may_equal = false;
+      }
+      const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+      if (may_differ) f.pair_masks[2 * k][i / 64] |= bit;
+      if (may_equal) f.pair_masks[2 * k + 1][i / 64] |= bit;
+    }
+  }
+  std::size_t position = 0;
+  std::size_t base = 0;
+  const auto add = [&](const auto& pm) {
+    for (unsigned b = 0; b < 256; ++b) {
+      f.mask_of[position][b] = static_cast<std::uint16_t>(base + pm.class_of[b]);
+    }
+    for (std::size_t k = 0; k < pm.masks.size(); ++k) f.masks[base + k] = pm.masks[k];
+    base += pm.masks.size();
+    ++position;
+  };
+  (add(per_position), ...);
+  return f;
 }
 
 // ---------------------------------------------------------------------------
@@ -443,15 +522,8 @@ constexpr Dispatch<kClasses, kEntries> build_dispatch(const Compiled& c, const B
 
 using WindowBytes = std::array<std::uint8_t, kPositions>;
 
-template <class Tests, class Compiled>
-constexpr bool alternative_holds(const Compiled& c, const Alternative& a, const WindowBytes& w,
-                                 unsigned skip_mask) {
-  // W0 first: of all positions it tells rows apart best.
-  if (!c.sets[a.set[Window::W0]].has(w[Window::W0])) return false;
-  for (unsigned m = a.tested & ~skip_mask & ~(1u << Window::W0); m != 0; m &= m - 1) {
-    const int p = std::countr_zero(m);
-    if (!c.sets[a.set[p]].has(w[p])) return false;
-  }
+template <class Tests>
+constexpr bool pairs_hold(const Alternative& a, const WindowBytes& w) {
   for (std::uint8_t i = 0; i < a.pair_count; ++i) {
     const PairTest& t = a.pairs[i];
     const std::uint8_t x = w[t.a];
@@ -477,24 +549,57 @@ constexpr bool alternative_holds(const Compiled& c, const Alternative& a, const 
   return true;
 }
 
+template <class Compiled>
+constexpr bool residual_sets_hold(const Compiled& c, const Alternative& a, const WindowBytes& w) {
+  for (unsigned m = a.residual; m != 0; m &= m - 1) {
+    const int p = std::countr_zero(m);
+    if (!c.sets[a.set[p]].has(w[p])) return false;
+  }
+  return true;
+}
+
+template <class Tests, class Compiled>
+constexpr bool alternative_holds(const Compiled& c, const Alternative& a, const WindowBytes& w) {
+  for (std::size_t p = 0; p < kPositions; ++p) {
+    if (!c.sets[a.set[p]].has(w[p])) return false;
+  }
+  return pairs_hold<Tests>(a, w);
+}
+
 // Index of the first row whose condition holds, or -1. Goes through every
-// alternative in table order; the reference for the dispatched lookup.
+// alternative in table order; the reference for the filtered lookup.
 template <class Tests, class Compiled>
 constexpr int first_row_in_order(const Compiled& c, const WindowBytes& w) {
   for (const Alternative& a : c.alts) {
-    if (alternative_holds<Tests>(c, a, w, 0)) return a.row;
+    if (alternative_holds<Tests>(c, a, w)) return a.row;
   }
   return -1;
 }
 
-// The same through the dispatch: only the alternatives listed for the class of
-// T0, whose T0 set is known to hold already.
-template <class Tests, class Compiled, class Dispatched>
-constexpr int first_row(const Compiled& c, const Dispatched& d, const WindowBytes& w) {
-  const std::size_t tc = d.t0_class[w[Window::T0]];
-  for (std::uint32_t i = d.start[tc]; i < d.start[tc + 1]; ++i) {
-    const Alternative& a = c.alts[d.alts[i]];
-    if (alternative_holds<Tests>(c, a, w, 1u << Window::T0)) return a.row;
+// The same through the filter: the alternatives whose tests at the filter
+// positions and of the filter pairs hold are found by ANDing masks, and only
+// their other tests are made, in table order.
+template <class Tests, class Compiled, class Filter>
+constexpr int first_row(const Compiled& c, const Filter& f, const WindowBytes& w) {
+  // Filter position by position over the whole mask: plain word-wise ANDs,
+  // unrolled so that the mask stays in vector registers.
+  std::array<std::uint64_t, Filter::kWords> bits = f.masks[f.mask_of[0][w[kFilterPositions[0]]]];
+  for (std::size_t i = 1; i < kFilterPositions.size(); ++i) {
+    const auto& m = f.masks[f.mask_of[i][w[kFilterPositions[i]]]];
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < Filter::kWords; ++k) bits[k] &= m[k];
+  }
+  for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
+    const bool equal = w[kFilterPairs[i].a] == w[kFilterPairs[i].b];
+    const auto& m = f.pair_masks[2 * i + (equal ? 1 : 0)];
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < Filter::kWords; ++k) bits[k] &= m[k];
+  }
+  for (std::size_t k = 0; k < Filter::kWords; ++k) {
+    for (std::uint64_t b = bits[k]; b != 0; b &= b - 1) {
+      const Alternative& a = c.alts[k * 64 + static_cast<std::size_t>(std::countr_zero(b))];
+      if (residual_sets_hold(c, a, w) && pairs_hold<Tests>(a, w)) return a.row;
+    }
   }
   return -1;
 }
