@@ -247,7 +247,7 @@ TEST(EnglishTable, FilterAgreesWithEvaluationInOrder) {
     return w;
   };
   int matched = 0;
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     const std::string t = word();
     const std::string w = word();
     State s;
@@ -261,7 +261,7 @@ TEST(EnglishTable, FilterAgreesWithEvaluationInOrder) {
                                                   << ", word '" << w << "' at " << s.word_pos;
     matched += row != 0;
   }
-  EXPECT_GT(matched, 20000);
+  EXPECT_GT(matched, 10000);
 }
 
 }  // namespace

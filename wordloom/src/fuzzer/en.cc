@@ -42,11 +42,12 @@ struct EnglishTests {
   static bool neighbours(std::uint8_t a, std::uint8_t b) { return keys_are_neighbors(a, b); }
 };
 
-// The table compiled while building: alternatives with their byte sets, then
-// the masks that select the
-// alternatives whose byte tests hold for a window.
+// The table compiled while building: alternatives with their byte sets and
+// pair tests, then the masks that pick, for a window, the alternatives whose
+// tests at the filter positions and pairs hold.
 constexpr nt::TableSizes kSizes = nt::table_sizes(kRows);
 constexpr auto kCompiled = nt::compile_rules<kSizes>(kRows);
+
 // One constant per position keeps each within the compiler's budget for
 // evaluating a constant.
 template <std::uint8_t P>

@@ -43,7 +43,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -82,7 +81,6 @@ constexpr bool is_filter_position(std::uint8_t p) {
   }
   return false;
 }
-
 
 // A set of bytes as a 256-bit mask.
 struct ByteSet {
