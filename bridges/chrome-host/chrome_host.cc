@@ -53,6 +53,13 @@ bool writeAll(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A non-blocking output that Chrome has not drained yet: wait until
+        // it takes more. A closed pipe wakes the poll and fails the write.
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+        continue;
+      }
       return false;  // EPIPE: Chrome closed its end
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));

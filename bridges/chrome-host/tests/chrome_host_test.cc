@@ -334,6 +334,30 @@ TEST(ChromeMessageWriter, SerializationFailureGoesToStandardErrorOnly) {
   EXPECT_EQ(err, "Error: Failed to serialize message to JSON.\n");
 }
 
+// Standard output may be a non-blocking pipe that Chrome reads slowly: a full
+// pipe is waited out, not taken for a closed one.
+TEST(ChromeMessageWriter, WaitsForANonBlockingOutputToDrain) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+  const std::string text(300 * 1024, 'x');  // several times a pipe's buffer
+  std::string received;
+  std::thread chrome([&] {
+    std::this_thread::sleep_for(100ms);  // the writer meets a full pipe first
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) received.append(buffer, n);
+  });
+  const WriteOutcome outcome = writeChromeMessage(fds[1], nlohmann::json{{"data", text}});
+  ::close(fds[1]);
+  chrome.join();
+  ::close(fds[0]);
+  EXPECT_EQ(outcome, WriteOutcome::kWritten);
+  const std::string expected = frame("{\"data\":\"" + text + "\"}");
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
+}
+
 TEST(ChromeHost, AcceptsOnlyTheExactOrigin) {
   const std::string origin = acceptedOrigin();
   const char* ok[] = {"host", origin.c_str()};
