@@ -35,7 +35,8 @@ std::string shellQuoted(std::string_view path) {
   return out;
 }
 
-QL6MacPrefPane::QL6MacPrefPane(PaneEnvironment env, MainView& mainView) : env_(std::move(env)), mainView_(mainView.view) {
+QL6MacPrefPane::QL6MacPrefPane(PaneEnvironment env, MainView& mainView)
+    : env_(std::move(env)), mainView_(mainView.view), alive_(std::make_shared<QL6MacPrefPane*>(this)) {
   preferencesAuthView_ = &mainView.lock;
   restoreUserPrefsButton_ = &mainView.buttons[0];
   restoreDataButton_ = &mainView.buttons[1];
@@ -51,6 +52,7 @@ QL6MacPrefPane::QL6MacPrefPane(PaneEnvironment env, MainView& mainView) : env_(s
 
 QL6MacPrefPane::~QL6MacPrefPane() {
   if (observingAppearance_) mainView_.removeObserver(this, kEffectiveAppearance);
+  env_.workspace.removeObserver(this);
 }
 
 std::vector<platform::Button*> QL6MacPrefPane::actionButtons() const {
@@ -142,13 +144,17 @@ void QL6MacPrefPane::updateAppearance() {
   preferencesAuthView_->setAppearance(std::string(appearance));
 }
 
-std::string QL6MacPrefPane::shellScript(const std::string& command) const {
-  const platform::TaskOutcome outcome = env_.tasks.run("/bin/sh", {"-c", command});
+std::string runShellCommand(platform::TaskRunner& tasks, platform::SystemLog& log, const std::string& command) {
+  const platform::TaskOutcome outcome = tasks.run("/bin/sh", {"-c", command});
   if (outcome.status != 0) {
-    env_.log.log("QL6PrefPane: shell error " + outcome.err);
+    log.log("QL6PrefPane: shell error " + outcome.err);
     return {};
   }
   return trimmed(outcome.out);
+}
+
+std::string QL6MacPrefPane::shellScript(const std::string& command) const {
+  return runShellCommand(env_.tasks, env_.log, command);
 }
 
 }  // namespace prefpane

@@ -10,13 +10,17 @@
 #ifndef PREFPANE_PREF_PANE_H_
 #define PREFPANE_PREF_PANE_H_
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/alerts.h"
 #include "platform/apple_script.h"
+#include "platform/dispatch.h"
 #include "platform/bundle_resources.h"
 #include "platform/file_manager.h"
 #include "platform/pane_view.h"
@@ -25,6 +29,7 @@
 #include "platform/system_log.h"
 #include "platform/workspace.h"
 #include "prefpane/main_view.h"
+#include "prefpane/preference_domains.h"
 
 namespace prefpane {
 
@@ -42,6 +47,13 @@ inline constexpr std::string_view kAuthorizationRight = "com.pennlark.QLMac-Pref
 // A path as one single-quoted shell word: each ' inside written as '\''.
 std::string shellQuoted(std::string_view path);
 
+// Runs `command` with "/bin/sh" "-c": its standard output trimmed, or the
+// empty text (and a log line) when it ended with a status other than 0.
+std::string runShellCommand(platform::TaskRunner& tasks, platform::SystemLog& log, const std::string& command);
+
+inline constexpr std::string_view kMainBundleIdentifier = "com.pennlark.Quillora";
+inline constexpr std::string_view kTypomendBundleIdentifier = "com.pennlark.Typomend";
+
 // The layers the pane works through; each reference must outlive the pane.
 struct PaneEnvironment {
   const platform::Bundle& bundle;
@@ -50,6 +62,16 @@ struct PaneEnvironment {
   platform::TaskRunner& tasks;
   platform::AppleScriptRunner& appleScript;
   platform::SystemLog& log;
+  platform::AlertPresenter& alerts;
+  platform::Workspace& workspace;
+  PreferenceDomains& defaults;
+  platform::Dispatch& dispatch;
+  // The program that opens an application bundle given as its one argument.
+  std::string openCommand;
+  // How long the reopening waits before it opens the application.
+  int relaunchDelaySeconds = 5;
+  // How long an action waits for an application it asked to quit.
+  std::chrono::milliseconds terminationTimeout{10000};
 };
 
 class QL6MacPrefPane final : public platform::AuthorizationViewDelegate, public platform::KeyValueObserver {
@@ -65,14 +87,29 @@ class QL6MacPrefPane final : public platform::AuthorizationViewDelegate, public 
   // (locked), the button titles and the appearance.
   void mainViewDidLoad();
 
+  // The action of the five buttons: asks for confirmation (and whether to
+  // include Typomend), asks to close the running main application, then runs
+  // removeAppData. Does nothing while the lock is closed.
+  void onRemoveUserPrefs(platform::Control* sender);
+
   // The pane's icon for its alerts, or nothing when the resource is missing.
   std::optional<platform::Image> getAppIconImage() const;
+
+  // Performs the action of restoreOption, then shows how it went.
+  void removeAppData(bool includeTypomend);
 
   // Removes what exists of `paths`. Without administrator rights each path
   // with the file manager; with them, paths inside the user's home folder
   // that way too and the remaining ones by one "rm -rf" run as root. Failures
   // are logged; the result is false when anything could not be removed.
   bool deleteFilesAndFolders(const std::vector<std::string>& paths, bool withAdminRights);
+
+  // The workspace's notification that an application ended: reopens the
+  // main application after it quit.
+  void appTerminated(const platform::WorkspaceNotification& notification);
+  // Reopens the main application (true) or Typomend (false) after the
+  // reopening delay, on a background thread.
+  void relaunchApplication(bool mainApplication);
 
   // The lock's delegate.
   void authorizationViewDidAuthorize(platform::AuthorizationView& view) override;
@@ -87,6 +124,9 @@ class QL6MacPrefPane final : public platform::AuthorizationViewDelegate, public 
   // Runs `command` with "/bin/sh" "-c"; its standard output trimmed, or the
   // empty text when it failed. Safe on any thread.
   std::string shellScript(const std::string& command) const;
+
+  // The paths the last action listed for deletion, in order.
+  const std::vector<std::string>& deletionList() const { return deletionList_; }
 
   // Properties.
   const std::optional<platform::RunningApplication>& currentApplication() const { return currentApplication_; }
@@ -120,10 +160,17 @@ class QL6MacPrefPane final : public platform::AuthorizationViewDelegate, public 
   std::vector<platform::TextField*> actionLabels() const;
   bool unlocked() const { return preferencesAuthView_ != nullptr && preferencesAuthView_->isAuthorized(); }
   bool insideHome(const std::string& path) const;
+  void confirmationEnded(int returnCode, const std::shared_ptr<platform::Button>& checkbox);
+  void closeAlertEnded(int returnCode, bool includeTypomend);
+  void clearRelaunched(bool mainApplication, const std::optional<platform::RunningApplication>& app,
+                       const std::string& url);
 
   PaneEnvironment env_;
   platform::View& mainView_;
   bool observingAppearance_ = false;
+  std::vector<std::string> deletionList_;
+  // Expires with the pane; tasks posted back to the main thread check it.
+  std::shared_ptr<QL6MacPrefPane*> alive_;
 
   std::optional<platform::RunningApplication> currentApplication_;
   std::optional<std::string> currentApplicationURL_;

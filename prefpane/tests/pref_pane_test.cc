@@ -7,43 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/temp_tree.h"
+#include "prefpane/tests/pane_fixture.h"
 
 namespace prefpane {
 namespace {
 
-using platform::testing::kHostileNames;
-using platform::testing::TempTree;
-
-// A pane over a temporary root and home, with the real file manager and
-// shell, and the lock, the AppleScript runner and the log as doubles.
-class PaneTest : public ::testing::Test {
- protected:
-  PaneTest() : tasks(realTasks), view(auth) {}
-
-  QL6MacPrefPane& pane(platform::AppleScriptRunner* runner = nullptr, const platform::Bundle* bundle = nullptr) {
-    if (!pane_) {
-      tree.folder("root");
-      tree.folder("home");
-      pane_ = std::make_unique<QL6MacPrefPane>(
-          PaneEnvironment{bundle != nullptr ? *bundle : resources, platform::SearchPaths{tree.path("root"), tree.path("home")},
-                          files, tasks, runner != nullptr ? *runner : script, log},
-          view);
-    }
-    return *pane_;
-  }
-
-  TempTree tree;
-  platform::ResourceFolder resources{PANE_RESOURCES};
-  platform::LocalFileManager files;
-  platform::SpawnTaskRunner realTasks;
-  platform::RecordingTaskRunner tasks;
-  platform::RecordingAppleScriptRunner script;
-  platform::RecordingLog log;
-  platform::FakeAuthorizer auth;
-  MainView view;
-  std::unique_ptr<QL6MacPrefPane> pane_;
-};
+using testing::kHostileNames;
+using testing::PaneTest;
+using testing::TempTree;
 
 // ---- set-up and lock
 
@@ -118,7 +89,7 @@ TEST_F(PaneTest, AppearanceSelectsTheImageAndTheLockAppearance) {
 TEST_F(PaneTest, MissingImageKeepsTheButtonImageButTheLockFollows) {
   tree.file("res/Restore-Data.tiff");  // no dark variant
   platform::ResourceFolder partial(tree.path("res"));
-  QL6MacPrefPane& p = pane(nullptr, &partial);
+  QL6MacPrefPane& p = pane({.bundle = &partial});
   p.mainViewDidLoad();
   ASSERT_TRUE(view.buttons[1].image.has_value());
   view.view.setEffectiveAppearance("NSAppearanceNameDarkAqua");
@@ -153,7 +124,7 @@ TEST_F(PaneTest, ShellScriptTrimsOutputAndLogsFailures) {
   };
   for (const Case& c : cases) {
     platform::RecordingLog caseLog;
-    QL6MacPrefPane p(PaneEnvironment{resources, platform::SearchPaths{"/", "/"}, files, tasks, script, caseLog}, view);
+    QL6MacPrefPane p(env({.log = &caseLog}), view);
     EXPECT_EQ(p.shellScript(c.command), c.result) << c.command;
     EXPECT_EQ(caseLog.lines(), c.logged) << c.command;
   }
@@ -196,10 +167,7 @@ TEST_F(PaneTest, DeletionFailureIsLoggedAndTheOthersGoOn) {
   const std::string stuck = tree.file("home/stuck");
   const std::string other = tree.file("home/other");
   failing.failing.insert(stuck);
-  tree.folder("root");
-  QL6MacPrefPane p(PaneEnvironment{resources, platform::SearchPaths{tree.path("root"), tree.path("home")}, failing, tasks,
-                                   script, log},
-                   view);
+  QL6MacPrefPane p(env({.files = &failing}), view);
   EXPECT_FALSE(p.deleteFilesAndFolders({stuck, other}, false));
   EXPECT_TRUE(std::filesystem::exists(stuck));
   EXPECT_FALSE(std::filesystem::exists(other));
@@ -244,7 +212,7 @@ TEST_F(PaneTest, AdminDeletionRemovesHostilePathsForReal) {
     list.push_back(tree.path(std::string("root/Library/") + name));
   }
   const std::string sibling = tree.file("root/Library/O'Brien2");
-  EXPECT_TRUE(pane(&runner).deleteFilesAndFolders(list, true));
+  EXPECT_TRUE(pane({.runner = &runner}).deleteFilesAndFolders(list, true));
   for (const std::string& path : list) EXPECT_FALSE(std::filesystem::exists(path)) << path;
   EXPECT_TRUE(std::filesystem::exists(sibling));
   EXPECT_TRUE(log.lines().empty());
@@ -255,7 +223,7 @@ TEST_F(PaneTest, RefusedPromptDeletesNothingAndLogsOnce) {
   platform::LinuxAppleScriptRunner runner(tasks, {"/bin/sh", refuse}, nullptr);
   const std::string a = tree.file("root/Library/a");
   const std::string b = tree.file("root/Applications/Quillora.app/x");
-  EXPECT_FALSE(pane(&runner).deleteFilesAndFolders({a, tree.path("root/Applications/Quillora.app")}, true));
+  EXPECT_FALSE(pane({.runner = &runner}).deleteFilesAndFolders({a, tree.path("root/Applications/Quillora.app")}, true));
   EXPECT_TRUE(std::filesystem::exists(a));
   EXPECT_TRUE(std::filesystem::exists(b));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"QL6PrefPane: Error deleting files: User canceled."}));
