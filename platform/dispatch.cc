@@ -1,5 +1,7 @@
 #include "platform/dispatch.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void MainQueue::post(std::function<void()> task) {
@@ -25,11 +27,12 @@ bool MainQueue::runUntil(const std::function<bool()>& done, std::chrono::millise
   for (;;) {
     runPending();
     if (done()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return done();
+    // Woken by a posted task, and at least every few milliseconds, since
+    // `done` may also turn true without one.
     std::unique_lock lock(mu_);
-    if (!cv_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) {
-      lock.unlock();
-      return done();
-    }
+    cv_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(5)), [&] { return !tasks_.empty(); });
   }
 }
 

@@ -19,8 +19,8 @@ class MainQueue {
   void post(std::function<void()> task);
   // Runs the tasks queued now (not those they post); returns how many ran.
   size_t runPending();
-  // Runs tasks as they come until `done()` holds, or `timeout` has passed;
-  // returns `done()`.
+  // Runs tasks as they come until `done()` holds (checked after each batch
+  // and every few milliseconds), or `timeout` has passed; returns `done()`.
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
  private:
