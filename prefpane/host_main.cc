@@ -2,6 +2,12 @@
 // It loads the Quillora preference pane and lets a person (or a test, through
 // standard input) open the lock, press the buttons and answer the alerts.
 //
+// Options: --root and --home put the local and the user domain elsewhere
+// (for trying the pane out on a copy); --resources, --open and --pkcheck name
+// the resource folder, the open program and pkcheck; --relaunch-delay and
+// --quit-wait-ms change the 5-second delay of the reopening and the 10-second
+// wait for a quitting application.
+//
 // Commands, one a line: help, show, unlock, lock, press <0-4> (or just the
 // number), dark, light, quit. While an alert is shown: the number of a
 // button, or "x" to toggle its checkbox. The program also quits when the pane
@@ -158,7 +164,7 @@ int run(const Options& o) {
   platform::PolkitAuthorizer authorizer(tasks, o.pkcheck);
   platform::SheetQueue alerts;
   platform::ProcWorkspace workspace(paths.localApplications(), dispatch);
-  prefpane::DomainFiles domains(prefpane::DomainFiles::userFolder(paths.home));
+  prefpane::StandardUserDefaults domains;
   prefpane::MainView view(authorizer);
 
   prefpane::QL6MacPrefPane pane(
@@ -255,7 +261,13 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::filesystem::path dir = ec ? std::filesystem::path(".") : self.parent_path();
-    if (o.home.empty()) o.home = platform::SearchPaths::system().home.string();
+    if (o.home.empty()) {
+      o.home = platform::SearchPaths::system().home.string();
+    } else {
+      // Every user-domain location follows the given home, the user defaults too.
+      setenv("HOME", o.home.c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
+    }
     if (o.resources.empty()) o.resources = (dir / "resources").string();
     if (o.open.empty()) o.open = (dir / "quillora-open").string();
     return run(o);

@@ -653,6 +653,8 @@ TEST(TerminalHost, ResetThroughStandardInput) {
   tree.folder("root/Applications");
   const std::string settings = tree.file("home/Library/Preferences/Quillora/deep/UserPrefsStore.sqlite");
   const std::string other = tree.file("home/Library/Preferences/Quillora/keep.txt");
+  const std::string domain = tree.file("home/.config/user-defaults/com.tolvane.marrowfen.json", "{}");
+  const std::string typomendDomain = tree.file("home/.config/user-defaults/com.pennlark.Typomend.json", "{}");
   const std::string pkcheck = tree.file("pkcheck", "#!/bin/sh\nexit 0\n");
   chmod(pkcheck.c_str(), 0755);
   const std::string input = tree.file("input", "press 0\nunlock\ndark\npress 0\n2\n0\n1\n1\nlock\n0\nquit\n");
@@ -679,6 +681,8 @@ TEST(TerminalHost, ResetThroughStandardInput) {
   EXPECT_EQ(out.find("System Settings quits."), std::string::npos);
   EXPECT_FALSE(fs::exists(settings));
   EXPECT_TRUE(fs::exists(other));
+  EXPECT_FALSE(fs::exists(domain));         // the domains of the home given to the host
+  EXPECT_TRUE(fs::exists(typomendDomain));  // Typomend was not included
 }
 
 }  // namespace
