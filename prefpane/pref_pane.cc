@@ -84,6 +84,8 @@ std::optional<platform::Image> QL6MacPrefPane::getAppIconImage() const {
 
 bool QL6MacPrefPane::insideHome(const std::string& path) const {
   const std::filesystem::path home = env_.paths.home.lexically_normal();
+  // A home of "/" (or none) would take in every path and so elevate none.
+  if (home.relative_path().empty() || home.relative_path() == ".") return false;
   const std::filesystem::path p = std::filesystem::path(path).lexically_normal();
   const auto homeEnd = std::mismatch(home.begin(), home.end(), p.begin(), p.end()).first;
   // Every component of the home folder matched (an empty last component

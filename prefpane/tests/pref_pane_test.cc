@@ -196,6 +196,24 @@ TEST_F(PaneTest, AdminDeletionQuotesPathsOutsideHomeIntoOneCommand) {
   EXPECT_EQ(script.sources[0].find("/home/"), std::string::npos);
   EXPECT_TRUE(log.lines().empty());
 
+  // A path that only starts like one in the home folder goes to the command.
+  script.sources.clear();
+  const std::string escaped = tree.file("root/Library/dotdot");
+  const std::string sneaky = tree.path("home/../root/Library/dotdot");
+  EXPECT_TRUE(pane().deleteFilesAndFolders({sneaky}, true));
+  EXPECT_EQ(script.sources, std::vector<std::string>{platform::adminShellScriptSource("rm -rf " + shellQuoted(sneaky))});
+
+  // A home folder of "/" holds nothing back from the command.
+  {
+    platform::RecordingAppleScriptRunner rootScript;
+    PaneEnvironment e = env({.runner = &rootScript});
+    e.paths.home = "/";
+    QL6MacPrefPane p(e, view);
+    const std::string elsewhere = tree.file("root/Library/x");
+    EXPECT_TRUE(p.deleteFilesAndFolders({elsewhere}, true));
+    EXPECT_EQ(rootScript.sources, std::vector<std::string>{platform::adminShellScriptSource("rm -rf " + shellQuoted(elsewhere))});
+  }
+
   // Nothing outside the home folder: no administrator prompt at all.
   script.sources.clear();
   EXPECT_TRUE(pane().deleteFilesAndFolders({tree.file("home/a"), tree.path("root/none")}, true));
