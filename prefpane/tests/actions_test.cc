@@ -687,3 +687,32 @@ TEST(TerminalHost, ResetThroughStandardInput) {
 
 }  // namespace
 }  // namespace prefpane
+
+namespace prefpane {
+namespace {
+
+TEST(TerminalHost, UninstallQuitsTheHost) {
+  if (!platform::LinuxAppleScriptRunner::defaultElevator().empty())
+    GTEST_SKIP() << "needs root: as another user the uninstall asks pkexec for an administrator's password";
+  TempTree tree;
+  const std::string app = tree.file("root/Applications/Quillora.app/Contents/MacOS/Quillora");
+  const std::string prefs = tree.file("home/Library/Preferences/Quillora/x");
+  const std::string pkcheck = tree.file("pkcheck", "#!/bin/sh\nexit 0\n");
+  chmod(pkcheck.c_str(), 0755);
+  // After the quit the remaining lines are never read.
+  const std::string input = tree.file("input", "unlock\n4\n1\n1\nshow\n");
+  platform::SpawnTaskRunner tasks;
+  const platform::TaskOutcome o = tasks.run(
+      "/bin/sh", {"-c", shellQuoted(HOST_PROGRAM) + " --root " + shellQuoted(tree.path("root")) + " --home " +
+                            shellQuoted(tree.path("home")) + " --pkcheck " + shellQuoted(pkcheck) + " --resources " +
+                            shellQuoted(PANE_RESOURCES) + " --relaunch-delay 0 < " + shellQuoted(input)});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("== Are you sure you want to uninstall? =="), std::string::npos);
+  EXPECT_NE(o.out.find("Uninstall complete"), std::string::npos);
+  EXPECT_TRUE(o.out.ends_with("System Settings quits.\n")) << o.out;
+  EXPECT_FALSE(fs::exists(tree.path("root/Applications/Quillora.app")));
+  EXPECT_FALSE(fs::exists(tree.path("home/Library/Preferences/Quillora")));
+}
+
+}  // namespace
+}  // namespace prefpane
