@@ -32,7 +32,9 @@ struct Alert {
   std::shared_ptr<Button> accessoryView;
 };
 
-using AlertCompletion = std::function<void(int returnCode)>;
+// The button's return code, and whether the alert's checkbox (its accessory
+// view, when that is a switch) is on; false without one.
+using AlertCompletion = std::function<void(int returnCode, bool checkboxOn)>;
 
 // Main thread only.
 class AlertPresenter {
@@ -72,7 +74,9 @@ class SheetQueue final : public AlertPresenter {
     PendingSheet sheet = std::move(pending_.front());
     pending_.pop_front();
     if (checkbox && sheet.alert.accessoryView) sheet.alert.accessoryView->state = *checkbox;
-    if (sheet.completion) sheet.completion(kAlertFirstButtonReturn + static_cast<int>(index));
+    const bool on = sheet.alert.accessoryView && sheet.alert.accessoryView->type == ButtonType::Switch &&
+                    sheet.alert.accessoryView->state;
+    if (sheet.completion) sheet.completion(kAlertFirstButtonReturn + static_cast<int>(index), on);
     return true;
   }
 

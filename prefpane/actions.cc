@@ -95,14 +95,14 @@ void QL6MacPrefPane::onRemoveUserPrefs(platform::Control* sender) {
     checkbox->state = false;
     alert.accessoryView = checkbox;
   }
-  env_.alerts.beginSheetModal(std::move(alert), window, [this, checkbox](int returnCode) {
-    confirmationEnded(returnCode, checkbox);
+  const bool hasCheckbox = checkbox != nullptr;
+  env_.alerts.beginSheetModal(std::move(alert), window, [this, hasCheckbox](int returnCode, bool checkboxOn) {
+    confirmationEnded(returnCode, hasCheckbox && checkboxOn);
   });
 }
 
-void QL6MacPrefPane::confirmationEnded(int returnCode, const std::shared_ptr<platform::Button>& checkbox) {
+void QL6MacPrefPane::confirmationEnded(int returnCode, bool includeTypomend) {
   if (returnCode != platform::kAlertFirstButtonReturn || !unlocked()) return;
-  const bool includeTypomend = checkbox != nullptr && checkbox->state;
 
   const std::vector<platform::RunningApplication> running =
       env_.workspace.runningApplications(kMainBundleIdentifier);
@@ -121,7 +121,7 @@ void QL6MacPrefPane::confirmationEnded(int returnCode, const std::shared_ptr<pla
   }
   alert.style = platform::AlertStyle::Warning;
   alert.icon = getAppIconImage();
-  env_.alerts.beginSheetModal(std::move(alert), mainView_.window, [this, includeTypomend](int returnCode) {
+  env_.alerts.beginSheetModal(std::move(alert), mainView_.window, [this, includeTypomend](int returnCode, bool /*checkboxOn*/) {
     closeAlertEnded(returnCode, includeTypomend);
   });
 }
@@ -323,7 +323,7 @@ void QL6MacPrefPane::removeAppData(bool includeTypomend) {
   alert.style = platform::AlertStyle::Informational;
   alert.icon = icon;
   const bool quitAfter = removed && option == static_cast<int32_t>(RestoreOption::UninstallQL);
-  env_.alerts.beginSheetModal(std::move(alert), mainView_.window, [this, quitAfter](int /*returnCode*/) {
+  env_.alerts.beginSheetModal(std::move(alert), mainView_.window, [this, quitAfter](int /*returnCode*/, bool /*checkboxOn*/) {
     if (quitAfter) (void)env_.appleScript.execute(std::string(platform::kQuitSystemSettingsSource));
   });
 }

@@ -160,7 +160,7 @@ class QL6MacPrefPane final : public platform::AuthorizationViewDelegate, public 
   std::vector<platform::TextField*> actionLabels() const;
   bool unlocked() const { return preferencesAuthView_ != nullptr && preferencesAuthView_->isAuthorized(); }
   bool insideHome(const std::string& path) const;
-  void confirmationEnded(int returnCode, const std::shared_ptr<platform::Button>& checkbox);
+  void confirmationEnded(int returnCode, bool includeTypomend);
   void closeAlertEnded(int returnCode, bool includeTypomend);
   void clearRelaunched(bool mainApplication, const std::optional<platform::RunningApplication>& app,
                        const std::string& url);

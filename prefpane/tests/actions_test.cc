@@ -535,6 +535,20 @@ TEST_F(FlowTest, TypomendIsQuitWaitedForAndReopenedOnlyWhileItsBundleExists) {
   }
 }
 
+TEST_F(FlowTest, CheckboxLeftOffKeepsTypomendOutOfIt) {
+  tree.file("root/Applications/Typomend.app/Contents/MacOS/Typomend");
+  workspace.running = {typomend};
+  QL6MacPrefPane& p = unlocked();
+  p.onRemoveUserPrefs(&view.buttons[4]);
+  ASSERT_NE(alerts.front().alert.accessoryView, nullptr);
+  ASSERT_TRUE(alerts.answer(0, false));
+  EXPECT_TRUE(workspace.events.empty());
+  EXPECT_FALSE(p.typomendWasClosed());
+  EXPECT_EQ(std::count(p.deletionList().begin(), p.deletionList().end(), tree.path("root/Applications/Typomend.app")), 0);
+  EXPECT_EQ(std::count(p.deletionList().begin(), p.deletionList().end(), tree.path("root/Applications/Quillora.app")), 1);
+  for (const std::string& c : sh(tasks)) EXPECT_EQ(c.find("Typomend"), std::string::npos) << c;
+}
+
 TEST_F(FlowTest, ReopeningClearsOnlyTheValuesItUsed) {
   QL6MacPrefPane& p = unlocked();
   p.setCurrentApplication(mainApp);
