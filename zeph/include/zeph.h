@@ -55,6 +55,18 @@ ZEPH_EXPORT int32_t zeph_usermagnets_add(Zeph* engine, const char* from, const c
 /* Removes all user magnets. */
 ZEPH_EXPORT int32_t zeph_usermagnets_clear(Zeph* engine);
 
+/* Reads language data of `len` bytes at `buf` (plain or enciphered, format
+ * versions 6 to 8) and makes it the engine's language, replacing the one
+ * loaded before; user words, magnets and singles stay. The buffer is only read
+ * during the call. -1 when the engine or buffer is NULL or the data cannot be
+ * read (empty, unsupported version, damaged); the previous language stays. */
+ZEPH_EXPORT int32_t zeph_load_language_from_buf(Zeph* engine, const uint8_t* buf, size_t len);
+
+/* The code (1 to 6) of the loaded language; 2 is English and 3 German. 0 when
+ * no language is loaded (also after loading data without a date) and for a
+ * NULL engine. */
+ZEPH_EXPORT int32_t zeph_language(const Zeph* engine);
+
 /* Releases a text handed out by the library. NULL is ignored. */
 ZEPH_EXPORT void zeph_free_string(char* text);
 

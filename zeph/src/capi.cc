@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <span>
 
 using zeph::capi::guard;
 using zeph::capi::guard_void;
@@ -62,6 +63,18 @@ int32_t zeph_usermagnets_clear(Zeph* engine) {
     engine->engine.clear_usermagnets();
     return kOk;
   });
+}
+
+int32_t zeph_load_language_from_buf(Zeph* engine, const uint8_t* buf, size_t len) {
+  return guard(kFailed, [&] {
+    if (engine == nullptr || buf == nullptr) return kFailed;
+    const wordloom::Status loaded = engine->engine.load_language(std::span(buf, len));
+    return loaded ? kOk : kFailed;
+  });
+}
+
+int32_t zeph_language(const Zeph* engine) {
+  return guard<int32_t>(0, [&] { return engine == nullptr ? 0 : engine->engine.language(); });
 }
 
 void zeph_free_string(char* text) { std::free(text); }

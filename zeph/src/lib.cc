@@ -1,6 +1,7 @@
 #include "zeph/src/lib.h"
 
 #include <iterator>
+#include <utility>
 
 #include "zeph/src/build_info.h"
 
@@ -37,6 +38,17 @@ wordloom::Status Zeph::load_catalogue(const std::string& path, std::uint8_t lang
   if (!single.ok()) return wordloom::Error{single.error()};
   catalogue_.load(std::move(single).value());
   return wordloom::Ok{};
+}
+
+wordloom::Status Zeph::load_language(std::span<const std::uint8_t> bytes) {
+  wordloom::Result<wordloom::Album> loaded = wordloom::Album::from_bytes(bytes);
+  if (!loaded) return wordloom::Error{loaded.error()};
+  album_ = std::move(loaded).value();
+  return wordloom::Ok{};
+}
+
+std::int32_t Zeph::language() const {
+  return language_loaded() ? exported_language_code(album_.language()) : 0;
 }
 
 const std::string* Zeph::usermagnet(std::string_view typed) const {

@@ -6,6 +6,7 @@
 #define ZEPH_SRC_LIB_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,16 @@ class Zeph {
   void clear_usermagnets() { usermagnets_.clear(); }
   // The target of the magnet whose key is exactly `typed`, or nullptr.
   const std::string* usermagnet(std::string_view typed) const;
+
+  // Reads language data (plain or enciphered, format 6, 7 or 8) and makes it
+  // the engine's album; on failure the previous album stays and the error
+  // tells why. User words, magnets and singles are not touched.
+  wordloom::Status load_language(std::span<const std::uint8_t> bytes);
+
+  // A language is loaded when the album's header holds a date.
+  bool language_loaded() const { return album_.has_date(); }
+  // The exported code of the loaded language, or 0 when none is loaded.
+  std::int32_t language() const;
 
   const wordloom::Album& album() const { return album_; }
   const wordloom::Catalogue& catalogue() const { return catalogue_; }

@@ -1,0 +1,158 @@
+#include "wordloom/src/album.h"
+
+#include <utility>
+
+#include "wordloom/src/envelope.h"
+
+namespace wordloom {
+namespace {
+
+constexpr std::uint32_t kLanguages = 6;
+
+template <typename Marker>
+Wordlist<Marker> read_words(RecordReader& in, const char* what) {
+  // Smallest word: an empty byte string and its rank.
+  const std::uint64_t n = in.count(what, 9);
+  std::vector<Word<Marker>> words;
+  words.reserve(RecordReader::reserve_for(n, sizeof(Word<Marker>)));
+  for (std::uint64_t i = 0; i < n && in.ok(); ++i) {
+    Stringx wordx(in.bytes("word"));
+    const std::uint8_t rank = in.u8("word rank");
+    words.push_back({std::move(wordx), rank});
+  }
+  return Wordlist<Marker>(std::move(words));
+}
+
+std::optional<StoredDictionary> read_dictionary(RecordReader& in) {
+  if (!in.option("wp2z")) return std::nullopt;
+  StoredDictionary d;
+  d.blob = in.bytes("dictionary blob");
+  d.nwords = in.u64("dictionary word count");
+  return d;
+}
+
+std::vector<std::string> read_abbreviations(RecordReader& in) {
+  const std::uint64_t n = in.count("abbreviation count", 8);
+  std::vector<std::string> out;
+  out.reserve(RecordReader::reserve_for(n, sizeof(std::string)));
+  for (std::uint64_t i = 0; i < n && in.ok(); ++i) out.push_back(in.text("abbreviation"));
+  return out;
+}
+
+// Fields 2 to 7 of formats 6 and 7 (their n-gram field is the graph alone).
+Result<AlbumV7> read_v7_body(RecordReader& in, AlbumMeta meta) {
+  AlbumV7 a;
+  a.meta = std::move(meta);
+  a.wp1 = read_words<Wp1>(in, "wp1 count");
+  a.wp2 = read_words<Wp2>(in, "wp2 count");
+  a.wp2z = read_dictionary(in);
+  a.ngrams = NgramGraph::deserialize(in);
+  a.confusables = Confusables::deserialize(in);
+  a.tokenizer = read_abbreviations(in);
+  if (!in.ok()) return Error{in.error()};
+  return a;
+}
+
+// The dictionary's one-time preparation before any query.
+Status init_dictionary(StoredDictionary& /*dictionary*/) { return Ok{}; }
+
+}  // namespace
+
+AlbumMeta read_album_meta(RecordReader& in, bool with_flag) {
+  AlbumMeta m;
+  m.version = in.u8("version");
+  if (in.option("label")) m.label = in.text("label");
+  if (in.option("date")) {
+    const std::size_t at = in.offset();
+    const std::string text = in.text("date");
+    if (in.ok()) {
+      m.date = parse_rfc3339(text);
+      if (!m.date) {
+        in.fail("The date at offset " + std::to_string(at) + " is not an RFC 3339 date-time");
+      }
+    }
+  }
+  m.language = static_cast<std::uint8_t>(in.variant("language", kLanguages));
+  if (with_flag) m.flag = in.boolean("flag");
+  return m;
+}
+
+Result<AlbumV7> AlbumV7::from_bytes(std::span<const std::uint8_t> bytes) {
+  RecordReader in(bytes);
+  AlbumMeta meta = read_album_meta(in, true);
+  return read_v7_body(in, std::move(meta));
+}
+
+Result<AlbumV6> AlbumV6::from_bytes(std::span<const std::uint8_t> bytes) {
+  RecordReader in(bytes);
+  AlbumMeta meta = read_album_meta(in, false);
+  Result<AlbumV7> body = read_v7_body(in, std::move(meta));
+  if (!body) return Error{body.error()};
+  return AlbumV6{std::move(body).value()};
+}
+
+Album Album::from(AlbumV7 old) {
+  Album a;
+  a.ngrams_ = NgramPredictor::from_wordlist(std::move(old.ngrams), old.wp1.words());
+  a.wp1_ = std::move(old.wp1);
+  a.meta_ = std::move(old.meta);
+  a.wp2_ = std::move(old.wp2);
+  a.wp2z_ = std::move(old.wp2z);
+  a.confusables_ = std::move(old.confusables);
+  a.tokenizer_ = std::move(old.tokenizer);
+  return a;
+}
+
+Result<Album> Album::from_unencrypted_bytes(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return Error{"No bytes to be loaded"};
+  switch (bytes[0]) {
+    case 6: {
+      Result<AlbumV6> old = AlbumV6::from_bytes(bytes);
+      if (!old) return Error{old.error()};
+      return Album::from(std::move(std::move(old).value().rest));
+    }
+    case 7: {
+      Result<AlbumV7> old = AlbumV7::from_bytes(bytes);
+      if (!old) return Error{old.error()};
+      return Album::from(std::move(old).value());
+    }
+    case 8: {
+      RecordReader in(bytes);
+      Album a;
+      a.meta_ = read_album_meta(in, true);
+      a.wp1_ = read_words<Wp1>(in, "wp1 count");
+      a.wp2_ = read_words<Wp2>(in, "wp2 count");
+      a.wp2z_ = read_dictionary(in);
+      a.ngrams_ = NgramPredictor::deserialize(in);
+      a.confusables_ = Confusables::deserialize(in);
+      a.tokenizer_ = read_abbreviations(in);
+      if (!in.ok()) return Error{in.error()};
+      return a;
+    }
+    default:
+      return Error{"Unsupported album version " + std::to_string(bytes[0])};
+  }
+}
+
+Result<Album> Album::from_bytes(std::span<const std::uint8_t> bytes) {
+  std::optional<Album> opened;
+  {
+    EnvelopeKey key = album_key();
+    std::optional<std::vector<std::uint8_t>> plain = open_envelope(bytes, key);
+    wipe_key(key);
+    if (plain) {
+      Result<Album> inner = from_unencrypted_bytes(*plain);
+      if (inner) opened.emplace(std::move(inner).value());
+    }
+    // The plaintext is released here, whatever became of it.
+  }
+  Result<Album> loaded = opened ? Result<Album>(std::move(*opened)) : from_unencrypted_bytes(bytes);
+  if (!loaded) return loaded;
+  if (loaded->wp2z_) {
+    const Status init = init_dictionary(*loaded->wp2z_);
+    if (!init) return Error{init.error()};
+  }
+  return loaded;
+}
+
+}  // namespace wordloom

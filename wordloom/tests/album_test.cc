@@ -1,0 +1,194 @@
+#include "wordloom/src/album.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport/langdata.h"
+
+namespace wordloom {
+namespace {
+
+using testsupport::AlbumSpec;
+using testsupport::album_bytes;
+using testsupport::Bytes;
+
+// A small model of every field, in the given format.
+AlbumSpec full_spec(std::uint8_t version) {
+  AlbumSpec s;
+  s.version = version;
+  s.label = "test model";
+  s.date = "2024-05-01T10:00:00+02:00";
+  s.language = 3;
+  s.flag = 1;
+  s.wp1 = testsupport::words_of({"Haus", "haus", "hause", "Hund"}, 4);
+  s.wp1[1].rank = 9;
+  s.wp2 = testsupport::words_of({"der", "die"}, 1);
+  s.wp2z = testsupport::DictionarySpec{"blob", 2};
+  // bigram of word 1 ("haus") -> word 3
+  s.ngrams = {{0xFFFF, {{1, {1, {3}, {}}}}}};
+  s.idmap = {"Haus", "haus", "hause", "Hund"};
+  s.confusable_index = {{"das", {0}}};
+  s.confusable_sets = {"<das> oder <dass>"};
+  s.abbreviations = {"z.B.", "usw."};
+  return s;
+}
+
+TEST(Album, SmallestFormat8BufferIs65Bytes) {
+  const Bytes b = album_bytes(AlbumSpec{});
+  ASSERT_EQ(b.size(), 65u);
+  const Result<Album> a = Album::from_bytes(b);
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->meta().version, 8);
+  EXPECT_FALSE(a->has_date());
+  EXPECT_FALSE(a->meta().label);
+  EXPECT_TRUE(a->wp1().empty());
+  EXPECT_FALSE(a->wp2z());
+  EXPECT_EQ(a->ngrams().graph().edge_count(), 0u);
+  EXPECT_TRUE(a->abbreviations().empty());
+
+  // Cut short by any number of bytes, it fails; extra bytes are ignored.
+  for (std::size_t n = 1; n < b.size(); ++n) {
+    EXPECT_FALSE(Album::from_bytes(std::span(b).first(n))) << n;
+  }
+  Bytes longer = b;
+  longer.insert(longer.end(), {0xFF, 0x02, 0x07});
+  EXPECT_TRUE(Album::from_bytes(longer));
+}
+
+TEST(Album, ReadsEveryFieldOfEachFormat) {
+  for (const std::uint8_t version : {6, 7, 8}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const Bytes b = album_bytes(full_spec(version));
+    const Result<Album> a = Album::from_unencrypted_bytes(b);
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(a->meta().version, version);
+    EXPECT_EQ(a->meta().label, "test model");
+    ASSERT_TRUE(a->has_date());
+    EXPECT_EQ(a->meta().date->unix_seconds, 1714550400);
+    EXPECT_EQ(a->language(), 3);
+    EXPECT_EQ(a->meta().flag, version != 6);  // format 6 has no flag: false
+    ASSERT_EQ(a->wp1().size(), 4u);
+    EXPECT_EQ(a->wp1().words()[1].rank, 9);
+    EXPECT_EQ(a->wp2().size(), 2u);
+    ASSERT_TRUE(a->wp2z());
+    EXPECT_EQ(a->wp2z()->blob, "blob");
+    EXPECT_EQ(a->confusables().get("das", ""), "<das> oder <dass>");
+    EXPECT_EQ(a->abbreviations(), (std::vector<std::string>{"z.B.", "usw."}));
+    // Word ids: format 8 takes the later "haus"; formats 6 and 7 derive them
+    // from wp1, where "haus" (rank 9) outranks "Haus" (rank 4).
+    EXPECT_EQ(a->ngrams().idmap().get_id("HAUS"), 1);
+    const std::string_view ctx[] = {"Haus"};
+    std::vector<std::string> offered;
+    a->ngrams().walk(ctx, "", [&](const Stringx& w, std::uint64_t, std::uint8_t) {
+      offered.push_back(w.to_text());
+      return false;
+    });
+    EXPECT_EQ(offered, (std::vector<std::string>{"Hund"}));
+
+    // Every shorter prefix of the buffer fails; no format crashes.
+    for (std::size_t n = 0; n < b.size(); ++n) {
+      EXPECT_FALSE(Album::from_unencrypted_bytes(std::span(b).first(n))) << n;
+    }
+  }
+}
+
+TEST(Album, VersionAndEmptyBufferMessages) {
+  const Result<Album> empty = Album::from_bytes({});
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(), "No bytes to be loaded");
+  for (const std::uint8_t v : {0, 5, 9, 255}) {
+    const Bytes b = {v, 0, 0, 0, 0, 0, 0, 0};
+    const Result<Album> a = Album::from_bytes(b);
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error(), "Unsupported album version " + std::to_string(v));
+  }
+}
+
+TEST(Album, EachBadFieldFailsTheLoad) {
+  struct Case {
+    const char* name;
+    void (*damage)(AlbumSpec&);
+  } cases[] = {
+      {"language 6", [](AlbumSpec& s) { s.language = 6; }},
+      {"flag 2", [](AlbumSpec& s) { s.flag = 2; }},
+      {"date not RFC 3339", [](AlbumSpec& s) { s.date = "1 May 2024"; }},
+      {"label not UTF-8", [](AlbumSpec& s) { s.label = "\xFF"; }},
+      {"abbreviation not UTF-8", [](AlbumSpec& s) { s.abbreviations = {"a\xC3"}; }},
+      {"confusable set not UTF-8", [](AlbumSpec& s) { s.confusable_sets = {"\xED\xA0\x80"}; }},
+      {"n-gram list tag 4", [](AlbumSpec& s) { s.ngrams = {{1, {{2, {4, {}, {}}}}}}; }},
+  };
+  for (const auto& c : cases) {
+    AlbumSpec s = full_spec(8);
+    c.damage(s);
+    const Result<Album> a = Album::from_bytes(album_bytes(s));
+    EXPECT_FALSE(a) << c.name;
+  }
+  // Language 5 and an absent date are fine.
+  AlbumSpec s = full_spec(8);
+  s.language = 5;
+  s.date.reset();
+  const Result<Album> a = Album::from_bytes(album_bytes(s));
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->language(), 5);
+  EXPECT_FALSE(a->has_date());
+}
+
+TEST(Album, BadOptionTagsFail) {
+  // Byte 1 is the label's tag, byte 2 the date's (label absent); the
+  // dictionary's tag follows the two empty word lists.
+  Bytes b = album_bytes(AlbumSpec{});
+  for (const std::size_t at : {std::size_t{1}, std::size_t{2}, std::size_t{24}}) {
+    Bytes bad = b;
+    bad[at] = 2;
+    EXPECT_FALSE(Album::from_bytes(bad)) << at;
+  }
+}
+
+TEST(Album, HugeDeclaredCountFailsWithoutReserving) {
+  // wp1 count at offset 8 of the smallest buffer.
+  Bytes b = album_bytes(AlbumSpec{});
+  for (int i = 0; i < 8; ++i) b[8 + static_cast<std::size_t>(i)] = 0xFF;
+  const Result<Album> a = Album::from_bytes(b);
+  ASSERT_FALSE(a);
+  EXPECT_NE(a.error().find("wp1"), std::string::npos) << a.error();
+}
+
+TEST(Album, EnvelopeOpensToTheSameModelAndFallsBackToPlainReading) {
+  const Bytes plain = album_bytes(full_spec(8));
+  const Result<Album> sealed = Album::from_bytes(testsupport::seal(plain));
+  ASSERT_TRUE(sealed) << sealed.error();
+  EXPECT_EQ(sealed->meta().label, "test model");
+  EXPECT_EQ(sealed->wp1().size(), 4u);
+  EXPECT_EQ(sealed->confusables().get("das", ""), "<das> oder <dass>");
+
+  // Older formats sealed are converted as well.
+  const Result<Album> sealed6 = Album::from_bytes(testsupport::seal(album_bytes(full_spec(6))));
+  ASSERT_TRUE(sealed6) << sealed6.error();
+  EXPECT_EQ(sealed6->meta().version, 6);
+
+  // A tag that does not verify: read as plain data, which fails on the
+  // nonce's first byte (0xA0).
+  Bytes damaged = testsupport::seal(plain);
+  damaged.back() ^= 1;
+  const Result<Album> bad = Album::from_bytes(damaged);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "Unsupported album version 160");
+
+  // A wrong key is no envelope either.
+  std::array<std::uint8_t, 32> other{};
+  EXPECT_FALSE(Album::from_bytes(testsupport::seal(plain, other)));
+
+  // An envelope whose plaintext does not read is read as plain data too.
+  const Result<Album> junk = Album::from_bytes(testsupport::seal(Bytes{9, 9, 9}));
+  ASSERT_FALSE(junk);
+  EXPECT_EQ(junk.error(), "Unsupported album version 160");
+
+  // Plain data that is at least 40 bytes long is read as plain data.
+  ASSERT_GE(plain.size(), 40u);
+  EXPECT_TRUE(Album::from_bytes(plain));
+}
+
+}  // namespace
+}  // namespace wordloom
