@@ -48,6 +48,21 @@ int main(void) {
   CHECK(zeph_singles_clear(z) == 0);
   zeph_singles_free_single(NULL);
 
+  /* The smallest format-8 model: header without label or date, empty lists,
+   * maps and texts. It loads, but without a date no language counts. */
+  {
+    uint8_t model[65];
+    memset(model, 0, sizeof model);
+    model[0] = 8;
+    CHECK(zeph_language(z) == 0);
+    CHECK(zeph_load_language_from_buf(z, model, sizeof model) == 0);
+    CHECK(zeph_language(z) == 0);
+    CHECK(zeph_load_language_from_buf(z, model, 0) == -1);
+    CHECK(zeph_load_language_from_buf(z, NULL, 1) == -1);
+    CHECK(zeph_load_language_from_buf(NULL, model, sizeof model) == -1);
+    CHECK(zeph_language(NULL) == 0);
+  }
+
   zeph_free_string(NULL);
   zeph_free(z);
   zeph_free(NULL);
