@@ -3,25 +3,10 @@
 #include <utility>
 
 #include "wordloom/src/envelope.h"
+#include "wordloom/src/wordlist_record.h"
 
 namespace wordloom {
 namespace {
-
-constexpr std::uint32_t kLanguages = 6;
-
-template <typename Marker>
-Wordlist<Marker> read_words(RecordReader& in, const char* what) {
-  // Smallest word: an empty byte string and its rank.
-  const std::uint64_t n = in.count(what, 9);
-  std::vector<Word<Marker>> words;
-  words.reserve(RecordReader::reserve_for(n, sizeof(Word<Marker>)));
-  for (std::uint64_t i = 0; i < n && in.ok(); ++i) {
-    Stringx wordx(in.bytes("word"));
-    const std::uint8_t rank = in.u8("word rank");
-    words.push_back({std::move(wordx), rank});
-  }
-  return Wordlist<Marker>(std::move(words));
-}
 
 std::optional<StoredDictionary> read_dictionary(RecordReader& in) {
   if (!in.option("wp2z")) return std::nullopt;
@@ -43,8 +28,8 @@ std::vector<std::string> read_abbreviations(RecordReader& in) {
 Result<AlbumV7> read_v7_body(RecordReader& in, AlbumMeta meta) {
   AlbumV7 a;
   a.meta = std::move(meta);
-  a.wp1 = read_words<Wp1>(in, "wp1 count");
-  a.wp2 = read_words<Wp2>(in, "wp2 count");
+  a.wp1 = read_wordlist<Wp1>(in, "wp1 count");
+  a.wp2 = read_wordlist<Wp2>(in, "wp2 count");
   a.wp2z = read_dictionary(in);
   a.ngrams = NgramGraph::deserialize(in);
   a.confusables = Confusables::deserialize(in);
@@ -72,7 +57,7 @@ AlbumMeta read_album_meta(RecordReader& in, bool with_flag) {
       }
     }
   }
-  m.language = static_cast<std::uint8_t>(in.variant("language", kLanguages));
+  m.language = static_cast<std::uint8_t>(in.variant("language", kLanguageCount));
   if (with_flag) m.flag = in.boolean("flag");
   return m;
 }
@@ -120,8 +105,8 @@ Result<Album> Album::from_unencrypted_bytes(std::span<const std::uint8_t> bytes)
       RecordReader in(bytes);
       Album a;
       a.meta_ = read_album_meta(in, true);
-      a.wp1_ = read_words<Wp1>(in, "wp1 count");
-      a.wp2_ = read_words<Wp2>(in, "wp2 count");
+      a.wp1_ = read_wordlist<Wp1>(in, "wp1 count");
+      a.wp2_ = read_wordlist<Wp2>(in, "wp2 count");
       a.wp2z_ = read_dictionary(in);
       a.ngrams_ = NgramPredictor::deserialize(in);
       a.confusables_ = Confusables::deserialize(in);
