@@ -72,7 +72,7 @@ bool RecordReader::option(const char* what) {
   return b == 1;
 }
 
-std::string RecordReader::bytes(const char* what) {
+std::span<const std::uint8_t> RecordReader::length_prefixed(const char* what) {
   const std::uint64_t n = u64(what);
   if (!ok()) return {};
   if (n > remaining()) {
@@ -83,8 +83,17 @@ std::string RecordReader::bytes(const char* what) {
   }
   std::size_t at = 0;
   take(static_cast<std::size_t>(n), what, at);
-  return std::string(reinterpret_cast<const char*>(bytes_.data() + at),
-                     static_cast<std::size_t>(n));
+  return bytes_.subspan(at, static_cast<std::size_t>(n));
+}
+
+std::string RecordReader::bytes(const char* what) {
+  const std::span<const std::uint8_t> b = length_prefixed(what);
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+std::vector<std::uint8_t> RecordReader::byte_vector(const char* what) {
+  const std::span<const std::uint8_t> b = length_prefixed(what);
+  return std::vector<std::uint8_t>(b.begin(), b.end());
 }
 
 std::string RecordReader::text(const char* what) {

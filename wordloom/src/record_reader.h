@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wordloom {
 
@@ -52,6 +53,8 @@ class RecordReader {
   bool option(const char* what);
   // A byte string, unchecked.
   std::string bytes(const char* what);
+  // A byte string as a byte vector (for large blobs).
+  std::vector<std::uint8_t> byte_vector(const char* what);
   // A text: a byte string that must be well-formed UTF-8.
   std::string text(const char* what);
   // An enumeration index below `variants`.
@@ -72,6 +75,8 @@ class RecordReader {
   }
 
  private:
+  // The bytes of a u64 length prefix and that many bytes; empty on failure.
+  std::span<const std::uint8_t> length_prefixed(const char* what);
   // True and the bytes' position when n bytes remain; fails otherwise.
   bool take(std::size_t n, const char* what, std::size_t& at);
 
