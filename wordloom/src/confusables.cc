@@ -55,7 +55,7 @@ std::string strip_variant(std::string_view set_text, std::string_view variant) {
 
 std::optional<std::string> Confusables::get(std::string_view word,
                                             std::string_view variant) const {
-  auto it = index.find(std::string(word));
+  auto it = index.find(word);
   if (it == index.end()) it = index.find(lower_text(word));
   if (it == index.end()) return std::nullopt;
   std::string note;

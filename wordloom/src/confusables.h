@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "wordloom/src/record_reader.h"
+#include "wordloom/src/unicase.h"
 
 namespace wordloom {
 
 struct Confusables {
   // For a word, the numbers of the sets it belongs to, in note order.
-  std::unordered_map<std::string, std::vector<std::uint16_t>> index;
+  std::unordered_map<std::string, std::vector<std::uint16_t>, TextHash, TextEq> index;
   // The text of each set, by set number from 0.
   std::vector<std::string> sets;
 

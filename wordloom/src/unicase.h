@@ -4,10 +4,23 @@
 #ifndef WORDLOOM_SRC_UNICASE_H_
 #define WORDLOOM_SRC_UNICASE_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace wordloom {
+
+// Hash and equality for unordered maps keyed by std::string that are searched
+// with a std::string_view, without building a string per lookup.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+struct TextEq {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
 
 // Lower-cases UTF-8 text with Unicode's full mapping, independent of any
 // locale ("İ" becomes "i̇", "Σ" at a word's end "ς"). Ill-formed bytes become

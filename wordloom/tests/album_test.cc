@@ -94,6 +94,23 @@ TEST(Album, ReadsEveryFieldOfEachFormat) {
   }
 }
 
+TEST(Album, EveryFlippedBitLoadsOrFailsCleanly) {
+  // Under the sanitizers this shows that no damaged byte makes the reader
+  // read out of bounds or misbehave; each load ends in a value or an error.
+  for (const std::uint8_t version : {6, 8}) {
+    const Bytes b = album_bytes(full_spec(version));
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      for (int bit = 0; bit < 8; ++bit) {
+        Bytes damaged = b;
+        damaged[i] ^= static_cast<std::uint8_t>(1u << bit);
+        failed += Album::from_bytes(damaged).ok() ? 0 : 1;
+      }
+    }
+    EXPECT_GT(failed, 0u);
+  }
+}
+
 TEST(Album, VersionAndEmptyBufferMessages) {
   const Result<Album> empty = Album::from_bytes({});
   ASSERT_FALSE(empty);
