@@ -13,6 +13,7 @@
 
 #include "testsupport/langdata.h"
 #include "testsupport/wordsource.h"
+#include "testsupport/wordzest_builder.h"
 #include "wordloom/src/album.h"
 
 namespace {
@@ -55,6 +56,8 @@ AlbumSpec realistic(std::uint8_t version) {
   s.wp1 = testsupport::words_of(words, 5);
   s.wp2 = s.wp1;
   if (version == 8) s.idmap = words;
+  const std::vector<std::uint8_t> blob = testsupport::build_wordzest_blob(words);
+  s.wp2z = testsupport::DictionarySpec{std::string(blob.begin(), blob.end()), words.size()};
   // 20 000 rows of 5 trigram edges with 20 predictions each, and bigrams.
   for (std::uint16_t r = 0; r < 20000; ++r) {
     testsupport::NgramRowSpec row{r, {}};

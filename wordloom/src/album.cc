@@ -8,12 +8,14 @@
 namespace wordloom {
 namespace {
 
-std::optional<StoredDictionary> read_dictionary(RecordReader& in) {
+// The dictionary as stored; its index is built by Wordzest::init after the
+// whole buffer has been read.
+std::optional<Wordzest> read_dictionary(RecordReader& in) {
   if (!in.option("wp2z")) return std::nullopt;
-  StoredDictionary d;
-  d.blob = in.bytes("dictionary blob");
-  d.nwords = in.u64("dictionary word count");
-  return d;
+  std::vector<std::uint8_t> blob = in.byte_vector("dictionary blob");
+  const std::uint64_t nwords = in.u64("dictionary word count");
+  if (!in.ok()) return std::nullopt;
+  return Wordzest(std::move(blob), nwords);
 }
 
 std::vector<std::string> read_abbreviations(RecordReader& in) {
@@ -37,9 +39,6 @@ Result<AlbumV7> read_v7_body(RecordReader& in, AlbumMeta meta) {
   if (!in.ok()) return Error{in.error()};
   return a;
 }
-
-// The dictionary's one-time preparation before any query.
-Status init_dictionary(StoredDictionary& /*dictionary*/) { return Ok{}; }
 
 }  // namespace
 
@@ -134,7 +133,7 @@ Result<Album> Album::from_bytes(std::span<const std::uint8_t> bytes) {
   Result<Album> loaded = opened ? Result<Album>(std::move(*opened)) : from_unencrypted_bytes(bytes);
   if (!loaded) return loaded;
   if (loaded->wp2z_) {
-    const Status init = init_dictionary(*loaded->wp2z_);
+    const Status init = loaded->wp2z_->init();
     if (!init) return Error{init.error()};
   }
   return loaded;

@@ -30,6 +30,7 @@
 #include "wordloom/src/ngram.h"
 #include "wordloom/src/result.h"
 #include "wordloom/src/wordlist.h"
+#include "wordloom/src/wordzest.h"
 
 namespace wordloom {
 
@@ -42,19 +43,12 @@ struct AlbumMeta {
   bool flag = false;
 };
 
-// The compressed dictionary as stored: the blob and its declared entry count.
-// Stand-in until the dictionary module takes it over (see init_dictionary).
-struct StoredDictionary {
-  std::string blob;
-  std::uint64_t nwords = 0;
-};
-
 // Records of the older formats; they live only during a load.
 struct AlbumV7 {
   AlbumMeta meta;
   Wordlist<Wp1> wp1;
   Wordlist<Wp2> wp2;
-  std::optional<StoredDictionary> wp2z;
+  std::optional<Wordzest> wp2z;
   NgramGraph ngrams;
   Confusables confusables;
   std::vector<std::string> tokenizer;
@@ -91,7 +85,8 @@ class Album {
   std::uint8_t language() const { return meta_.language; }
   const Wordlist<Wp1>& wp1() const { return wp1_; }
   const Wordlist<Wp2>& wp2() const { return wp2_; }
-  const std::optional<StoredDictionary>& wp2z() const { return wp2z_; }
+  // The compressed dictionary, initialised; nullptr when the data has none.
+  const Wordzest* wp2z() const { return wp2z_ ? &*wp2z_ : nullptr; }
   const NgramPredictor& ngrams() const { return ngrams_; }
   const Confusables& confusables() const { return confusables_; }
   const std::vector<std::string>& abbreviations() const { return tokenizer_; }
@@ -100,7 +95,7 @@ class Album {
   AlbumMeta meta_;
   Wordlist<Wp1> wp1_;
   Wordlist<Wp2> wp2_;
-  std::optional<StoredDictionary> wp2z_;
+  std::optional<Wordzest> wp2z_;
   NgramPredictor ngrams_;
   Confusables confusables_;
   std::vector<std::string> tokenizer_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testsupport/langdata.h"
+#include "testsupport/wordzest_builder.h"
 
 namespace wordloom {
 namespace {
@@ -13,6 +14,11 @@ namespace {
 using testsupport::AlbumSpec;
 using testsupport::album_bytes;
 using testsupport::Bytes;
+
+std::string dictionary_blob(const std::vector<std::string>& words) {
+  const std::vector<std::uint8_t> blob = testsupport::build_wordzest_blob(words);
+  return std::string(blob.begin(), blob.end());
+}
 
 // A small model of every field, in the given format.
 AlbumSpec full_spec(std::uint8_t version) {
@@ -25,7 +31,7 @@ AlbumSpec full_spec(std::uint8_t version) {
   s.wp1 = testsupport::words_of({"Haus", "haus", "hause", "Hund"}, 4);
   s.wp1[1].rank = 9;
   s.wp2 = testsupport::words_of({"der", "die"}, 1);
-  s.wp2z = testsupport::DictionarySpec{"blob", 2};
+  s.wp2z = testsupport::DictionarySpec{dictionary_blob({"das", "dass", "der"}), 7};
   // bigram of word 1 ("haus") -> word 3
   s.ngrams = {{0xFFFF, {{1, {1, {3}, {}}}}}};
   s.idmap = {"Haus", "haus", "hause", "Hund"};
@@ -73,7 +79,7 @@ TEST(Album, ReadsEveryFieldOfEachFormat) {
     EXPECT_EQ(a->wp1().words()[1].rank, 9);
     EXPECT_EQ(a->wp2().size(), 2u);
     ASSERT_TRUE(a->wp2z());
-    EXPECT_EQ(a->wp2z()->blob, "blob");
+    EXPECT_EQ(a->wp2z()->nwords(), 7u);  // as stored; init has not run
     EXPECT_EQ(a->confusables().get("das", ""), "<das> oder <dass>");
     EXPECT_EQ(a->abbreviations(), (std::vector<std::string>{"z.B.", "usw."}));
     // Word ids: format 8 takes the later "haus"; formats 6 and 7 derive them
@@ -109,6 +115,21 @@ TEST(Album, EveryFlippedBitLoadsOrFailsCleanly) {
     }
     EXPECT_GT(failed, 0u);
   }
+}
+
+TEST(Album, LoadingInitialisesTheDictionaryOnce) {
+  const Result<Album> a = Album::from_bytes(album_bytes(full_spec(8)));
+  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(a->wp2z());
+  EXPECT_TRUE(a->wp2z()->initialized());
+  EXPECT_EQ(a->wp2z()->nwords(), 3u);  // the blob's own count replaces the stored 7
+
+  AlbumSpec broken = full_spec(8);
+  broken.wp2z = testsupport::DictionarySpec{"<WORDLIST>\nnot a dictionary", 1};
+  EXPECT_FALSE(Album::from_bytes(album_bytes(broken)));
+  EXPECT_FALSE(Album::from_bytes(testsupport::seal(album_bytes(broken))));
+  // The plain reader does not run init.
+  EXPECT_TRUE(Album::from_unencrypted_bytes(album_bytes(broken)));
 }
 
 TEST(Album, VersionAndEmptyBufferMessages) {

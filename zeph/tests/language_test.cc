@@ -85,6 +85,17 @@ TEST(Language, LoadReportsTheLanguageAndFailuresKeepThePreviousModel) {
   EXPECT_EQ(z->engine.album().meta().label, "undated");
 }
 
+TEST(Language, AMalformedDictionaryFailsTheLoad) {
+  Engine z(zeph_new());
+  ASSERT_EQ(load(z.get(), model(3, "german")), 0);
+  testsupport::AlbumSpec s;
+  s.date = "2025-01-02T03:04:05Z";
+  s.wp2z = testsupport::DictionarySpec{"not a dictionary", 1};
+  EXPECT_EQ(load(z.get(), testsupport::album_bytes(s)), -1);
+  EXPECT_EQ(zeph_language(z.get()), 3);
+  EXPECT_EQ(z->engine.album().meta().label, "german");
+}
+
 TEST(Language, LoadKeepsUserWordsAndMagnets) {
   Engine z(zeph_new());
   ASSERT_EQ(zeph_add_userword(z.get(), "zebra"), 0);
