@@ -95,8 +95,10 @@ TEST(WordIdMap, DuplicateKeysAndTheIdLimit) {
   EXPECT_EQ(big.get_id("w0"), 0);
   std::vector<Word<Wp1>> many_ranked;
   for (auto& s : many) many_ranked.push_back({std::move(s), 0});
-  EXPECT_EQ(WordIdMap::from_ranked(many_ranked).get_id("w65535"), std::nullopt);
-  EXPECT_EQ(WordIdMap::from_ranked(many_ranked).words().size(), 65537u);
+  const WordIdMap big_ranked = WordIdMap::from_ranked(many_ranked);
+  EXPECT_EQ(big_ranked.get_id("w65534"), 65534);
+  EXPECT_EQ(big_ranked.get_id("w65535"), std::nullopt);
+  EXPECT_EQ(big_ranked.words().size(), 65537u);
 }
 
 TEST(WordIdMap, GetIdsTakesTheKnownRunAtTheEnd) {
