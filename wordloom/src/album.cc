@@ -83,8 +83,33 @@ Album Album::from(AlbumV7 old) {
   a.wp2_ = std::move(old.wp2);
   a.wp2z_ = std::move(old.wp2z);
   a.confusables_ = std::move(old.confusables);
-  a.tokenizer_ = std::move(old.tokenizer);
+  a.tokenizer_ = Tokenizer(std::move(old.tokenizer));
   return a;
+}
+
+CandidateSet Album::ngram_predict(const Sentence& sentence, const Options& options) const {
+  CandidateSet set = ngrams_.predict(sentence, options);
+  if (set.full()) return set;
+  const Stringx prefix = typed_prefix(sentence);
+  const std::vector<std::string_view> keys = ngram_keys(sentence);
+  if (keys.size() == 1 && keys[0].empty()) return set;
+  const std::span<const Word<Wp1>> run =
+      prefix.empty() ? std::span<const Word<Wp1>>(wp1_.words()) : wp1_.starts_with_stringx(prefix);
+  for (const Word<Wp1>& w : run) {
+    Candidate c;
+    c.word = w.wordx.bytes();
+    c.score = w.rank;
+    c.wordlist = static_cast<std::uint8_t>(WordlistType::Wp1);
+    c.source = kSourcePrediction;
+    set.update(c);
+    // Completions order after every n-gram candidate: once the worst kept
+    // candidate is an n-gram hit, no completion can enter any more.
+    if (set.full()) {
+      const Candidate& worst = set.candidates().back();
+      if (worst.order > 0 && worst.source != kSourcePhonetic) break;
+    }
+  }
+  return set;
 }
 
 Result<Album> Album::from_unencrypted_bytes(std::span<const std::uint8_t> bytes) {
@@ -109,7 +134,7 @@ Result<Album> Album::from_unencrypted_bytes(std::span<const std::uint8_t> bytes)
       a.wp2z_ = read_dictionary(in);
       a.ngrams_ = NgramPredictor::deserialize(in);
       a.confusables_ = Confusables::deserialize(in);
-      a.tokenizer_ = read_abbreviations(in);
+      a.tokenizer_ = Tokenizer(read_abbreviations(in));
       if (!in.ok()) return Error{in.error()};
       return a;
     }

@@ -24,11 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "wordloom/src/candidate.h"
 #include "wordloom/src/confusables.h"
 #include "wordloom/src/datetime.h"
 #include "wordloom/src/markers.h"
 #include "wordloom/src/ngram.h"
 #include "wordloom/src/result.h"
+#include "wordloom/src/sentence.h"
+#include "wordloom/src/tokenizer.h"
 #include "wordloom/src/wordlist.h"
 #include "wordloom/src/wordzest.h"
 
@@ -89,7 +92,24 @@ class Album {
   const Wordzest* wp2z() const { return wp2z_ ? &*wp2z_ : nullptr; }
   const NgramPredictor& ngrams() const { return ngrams_; }
   const Confusables& confusables() const { return confusables_; }
-  const std::vector<std::string>& abbreviations() const { return tokenizer_; }
+  const std::vector<std::string>& abbreviations() const { return tokenizer_.abbreviations(); }
+  const Tokenizer& tokenizer() const { return tokenizer_; }
+
+  // The context of the caret in `text`, with the album's abbreviations. The
+  // sentence borrows `text`.
+  Sentence tokenize(std::string_view text) const { return Sentence(tokenizer_.tokenize(text)); }
+
+  // N-gram candidates for the sentence, then completions of the typed prefix
+  // from wp1 (order 0, score = rank, list type 1) while they can still enter.
+  // The candidates borrow the album's word lists.
+  CandidateSet ngram_predict(const Sentence& sentence, const Options& options) const;
+  // ngram_predict with no minimum length, at most 40 candidates, flags 0.
+  CandidateSet ngram_for_sentence(const Sentence& sentence) const {
+    return ngram_predict(sentence, Options{0, 40, 0});
+  }
+
+  // The phonetic searches over word lists (fuzzy_search, multi_word_search)
+  // live beside the album's other queries.
 
  private:
   AlbumMeta meta_;
@@ -98,7 +118,7 @@ class Album {
   std::optional<Wordzest> wp2z_;
   NgramPredictor ngrams_;
   Confusables confusables_;
-  std::vector<std::string> tokenizer_;
+  Tokenizer tokenizer_;
 };
 
 // Reads an AlbumMeta; `with_flag` is false for the format-6 header.

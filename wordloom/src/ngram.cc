@@ -140,6 +140,42 @@ std::vector<std::uint16_t> WordIdMap::get_ids(std::span<const std::string_view> 
   return ids;
 }
 
+std::vector<std::string_view> ngram_keys(const Sentence& sentence) {
+  std::vector<std::string_view> keys;
+  keys.reserve(sentence.size());
+  for (const Token& t : sentence.tokens()) {
+    if (t.kind == TokenType::Space && !t.literal) continue;
+    keys.push_back(t.deref());
+  }
+  return keys;
+}
+
+Stringx typed_prefix(const Sentence& sentence) {
+  if (sentence.empty()) return Stringx();
+  const Token& last = sentence.tokens().back();
+  if (last.kind == TokenType::SentenceStart) return Stringx();
+  return Encoder::encode(last.text);
+}
+
+CandidateSet NgramPredictor::predict(const Sentence& sentence, const Options& options) const {
+  CandidateSet set = CandidateSet::from(options);
+  const Stringx prefix = typed_prefix(sentence);
+  const std::vector<std::string_view> keys = ngram_keys(sentence);
+  if (keys.empty() || (keys.size() == 1 && keys[0].empty())) return set;
+  const std::span<const std::string_view> context(keys.data(), keys.size() - 1);
+  walk(context, prefix.bytes(), [&](const Stringx& word, std::uint64_t order, std::uint8_t score) {
+    Candidate c;
+    c.word = word.bytes();
+    c.order = order;
+    c.score = score;
+    c.wordlist = static_cast<std::uint8_t>(WordlistType::Wp1);
+    c.source = kSourcePrediction;
+    set.update(c);
+    return set.full();
+  });
+  return set;
+}
+
 NgramPredictor NgramPredictor::deserialize(RecordReader& in) {
   NgramGraph graph = NgramGraph::deserialize(in);
   const std::uint64_t n = in.count("n-gram word count", 8);

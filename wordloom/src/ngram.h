@@ -23,8 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "wordloom/src/candidate.h"
 #include "wordloom/src/markers.h"
 #include "wordloom/src/record_reader.h"
+#include "wordloom/src/sentence.h"
 #include "wordloom/src/stringx.h"
 #include "wordloom/src/wordlist.h"
 
@@ -48,6 +50,17 @@ using PredWordlist = std::vector<PredEntry>;
 //   3  vector of (u16 id, u8)     as stored
 // Tag 4 or more is an error.
 PredWordlist read_pred_wordlist(RecordReader& in);
+
+// The n-gram keys of a sentence, in token order: a space token without the
+// literal flag is left out; every other token gives its effective text (its
+// own text for punctuation, words and literal tokens, else its type's
+// placeholder). Borrowed from the sentence's text and the placeholders.
+std::vector<std::string_view> ngram_keys(const Sentence& sentence);
+
+// The typed prefix of a sentence as word bytes: the own text of its last
+// token, encoded; empty for an empty sentence, a sentence that ends with a
+// sentence start, or text outside ISO-8859-1.
+Stringx typed_prefix(const Sentence& sentence);
 
 // One (row, inner, list) entry of an adjacency list.
 struct AdjacencyEntry {
@@ -119,6 +132,12 @@ class NgramPredictor {
   static NgramPredictor deserialize(RecordReader& in);
   // Older data: ids derived from the first word list.
   static NgramPredictor from_wordlist(NgramGraph graph, const std::vector<Word<Wp1>>& words);
+
+  // N-gram candidates for the sentence: trigram hits (order 2), then bigram
+  // hits (order 1) of the words before the typed one, whose words begin with
+  // the typed prefix; list type 1, source 0. Stops when the set is full. The
+  // candidates borrow the predictor's word table.
+  CandidateSet predict(const Sentence& sentence, const Options& options) const;
 
   // The n-gram walk of a prediction. `context` is the sentence's n-gram keys
   // without the last; `prefix` the typed prefix as word bytes. Calls

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testsupport/langdata.h"
+#include "wordloom/src/encoder.h"
 #include "testsupport/wordzest_builder.h"
 
 namespace wordloom {
@@ -82,6 +83,9 @@ TEST(Album, ReadsEveryFieldOfEachFormat) {
     EXPECT_EQ(a->wp2z()->nwords(), 7u);  // as stored; init has not run
     EXPECT_EQ(a->confusables().get("das", ""), "<das> oder <dass>");
     EXPECT_EQ(a->abbreviations(), (std::vector<std::string>{"z.B.", "usw."}));
+    // The abbreviation keeps "z.B." whole instead of ending a sentence.
+    EXPECT_EQ(a->tokenize("siehe z.B. Haus").size(), 3u);
+    EXPECT_EQ(Album().tokenize("siehe z.B. Haus").size(), 2u);
     // Word ids: format 8 takes the later "haus"; formats 6 and 7 derive them
     // from wp1, where "haus" (rank 9) outranks "Haus" (rank 4).
     EXPECT_EQ(a->ngrams().idmap().get_id("HAUS"), 1);
@@ -226,6 +230,67 @@ TEST(Album, EnvelopeOpensToTheSameModelAndFallsBackToPlainReading) {
   // Plain data that is at least 40 bytes long is read as plain data.
   ASSERT_GE(plain.size(), 40u);
   EXPECT_TRUE(Album::from_bytes(plain));
+}
+
+Token word_token(std::string_view text, bool literal = false) {
+  return Token{text, TokenType::Word, literal, false};
+}
+
+// An album whose bigram list after "go" holds `ngram_hits` words "ab0", "ab1", ...
+// and whose wp1 holds 100 words "ab00".."ab99" with rank 1.
+Album completion_album(std::size_t ngram_hits) {
+  AlbumSpec s;
+  s.date = "2024-01-01T00:00:00Z";
+  std::vector<std::string> wp1;
+  for (int i = 0; i < 100; ++i) wp1.push_back("ab" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  s.wp1 = testsupport::words_of(wp1, 1);
+  s.idmap = {"go"};
+  testsupport::PredListSpec list{2, {}, {}};
+  for (std::size_t i = 0; i < ngram_hits; ++i) {
+    s.idmap.push_back("ab" + std::to_string(i) + "x");
+    list.ids.push_back(static_cast<std::uint16_t>(i + 1));
+  }
+  s.ngrams = {{0xFFFF, {{0, list}}}};
+  Result<Album> a = Album::from_bytes(album_bytes(s));
+  EXPECT_TRUE(a) << a.error();
+  return std::move(a).value();
+}
+
+std::size_t count_order(const CandidateSet& set, std::uint64_t order) {
+  std::size_t n = 0;
+  for (const Candidate& c : set.candidates()) n += c.order == order ? 1 : 0;
+  return n;
+}
+
+TEST(Album, NgramPredictTopsUpWithCompletions) {
+  const Sentence typed({word_token("go"), word_token("ab", true)});
+  {
+    const Album a = completion_album(40);
+    const CandidateSet set = a.ngram_for_sentence(typed);
+    EXPECT_EQ(set.size(), 40u);
+    EXPECT_EQ(count_order(set, 1), 40u);
+  }
+  {
+    const Album a = completion_album(10);
+    const CandidateSet set = a.ngram_for_sentence(typed);
+    EXPECT_EQ(set.size(), 40u);
+    EXPECT_EQ(count_order(set, 1), 10u);
+    EXPECT_EQ(count_order(set, 0), 30u);
+    EXPECT_EQ(Encoder::decode(set.candidates()[10].word), "ab00");
+    EXPECT_TRUE(a.ngram_predict(typed, Options{0, 0, 0}).empty());
+  }
+  const Album a = completion_album(0);
+  // A sentence start: completions of the empty prefix from the list's start.
+  const CandidateSet after_start =
+      a.ngram_predict(Sentence({Token{"<S>", TokenType::SentenceStart, false, false}}),
+                      Options{0, 3, 0});
+  ASSERT_EQ(after_start.size(), 3u);
+  EXPECT_EQ(Encoder::decode(after_start.candidates()[0].word), "ab00");
+  EXPECT_EQ(Encoder::decode(after_start.candidates()[2].word), "ab02");
+  // The only key is the empty text: no completions.
+  EXPECT_TRUE(a.ngram_for_sentence(Sentence({word_token("", true)})).empty());
+  // tokenize uses the album's abbreviations.
+  EXPECT_EQ(a.tokenize("go ab").size(), 2u);
 }
 
 }  // namespace

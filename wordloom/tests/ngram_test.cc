@@ -151,6 +151,43 @@ TEST(NgramPredictor, WalkOrdersTrigramsFirstAndFiltersByPrefix) {
   EXPECT_EQ(walk(p, {"i", "think"}, "", 3).size(), 3u);
 }
 
+Token word_token(std::string_view text, bool literal = false) {
+  return Token{text, TokenType::Word, literal, false};
+}
+
+TEST(NgramPredictor, PredictFromSentences) {
+  const NgramPredictor p = sample_predictor();
+  const auto words = [](const CandidateSet& set) {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    for (const Candidate& c : set.candidates()) {
+      EXPECT_EQ(c.wordlist, 1);
+      EXPECT_EQ(c.source, 0);
+      out.emplace_back(Encoder::decode(c.word), c.order);
+    }
+    return out;
+  };
+  const Options wide{0, 40, 0};
+  // "I think th": trigram hits first, then the bigram hit of a new word.
+  const Sentence s({word_token("I"), Token{"", TokenType::Space, false, false}, word_token("think"),
+                    word_token("th", true)});
+  EXPECT_EQ(ngram_keys(s), (std::vector<std::string_view>{"I", "think", "th"}));
+  EXPECT_EQ(words(p.predict(s, wide)),
+            (std::vector<std::pair<std::string, std::uint64_t>>{
+                {"the", 2}, {"The", 2}, {"THEN", 2}}));  // THEN of the bigram list is a duplicate
+
+  // With room for 3 the walk stops in the trigram list.
+  const Sentence all({word_token("i"), word_token("think"), word_token("", true)});
+  EXPECT_EQ(p.predict(all, Options{0, 3, 0}).size(), 3u);
+
+  // One token: no context. Empty sentence: nothing. Placeholders are keys.
+  EXPECT_TRUE(p.predict(Sentence({word_token("think", true)}), wide).empty());
+  EXPECT_TRUE(p.predict(Sentence(), wide).empty());
+  const Sentence start({Token{"<S>", TokenType::SentenceStart, false, false}});
+  EXPECT_EQ(ngram_keys(start), (std::vector<std::string_view>{"<S>"}));
+  const Sentence number({Token{"42", TokenType::Number, false, false}, word_token("x", true)});
+  EXPECT_EQ(ngram_keys(number), (std::vector<std::string_view>{"<NUM>", "x"}));
+}
+
 TEST(NgramPredictor, DeserializeFormat8) {
   ByteWriter w;
   testsupport::write_adjacency(
