@@ -68,6 +68,13 @@ AlbumSpec realistic(std::uint8_t version) {
     }
     s.ngrams.push_back(std::move(row));
   }
+  testsupport::NgramRowSpec bigrams{0xFFFF, {}};
+  for (std::uint16_t r = 0; r < 20000; ++r) {
+    std::vector<std::uint16_t> ids;
+    for (std::uint16_t i = 0; i < 50; ++i) ids.push_back(static_cast<std::uint16_t>(r * 3 + i));
+    bigrams.entries.push_back({r, {2, ids, {}}});
+  }
+  s.ngrams.push_back(std::move(bigrams));
   return s;
 }
 
@@ -105,6 +112,57 @@ void BM_LoadFormat8Sealed(benchmark::State& state) {
   run_load(state, b, true);
 }
 BENCHMARK(BM_LoadFormat8Sealed)->Unit(benchmark::kMillisecond);
+
+const wordloom::Album& realistic_album() {
+  static const wordloom::Album album = [] {
+    wordloom::Result<wordloom::Album> a =
+        wordloom::Album::from_bytes(testsupport::album_bytes(realistic(8)));
+    return std::move(a).value();
+  }();
+  return album;
+}
+
+// A two-word context "w(i+1) w(i)" whose trigram and bigram lists exist, made
+// of words of ASCII letters only (so that they tokenize as one word).
+std::string ngram_context() {
+  const auto& words = realistic_album().ngrams().idmap().words();
+  const auto plain = [&](std::size_t i) {
+    for (const char c : words[i].str()) {
+      if ((c < 'a' || c > 'z') && (c < 'A' || c > 'Z')) return false;
+    }
+    return !words[i].empty();
+  };
+  std::size_t i = 100;
+  while (!(plain(i) && plain(i + 1))) ++i;
+  return words[i + 1].to_text() + " " + words[i].to_text() + " ";
+}
+
+// One keystroke's n-gram candidates with completions (at most 40): arg 0 a
+// context with trigram and bigram lists and typed prefixes of 0 to 2 letters;
+// arg 1 a sentence start, where completions of the empty prefix walk the
+// whole first word list (a later word of higher rank may still enter).
+void BM_NgramForSentence(benchmark::State& state) {
+  const wordloom::Album& album = realistic_album();
+  const std::string context = state.range(0) == 0 ? ngram_context() : "Done. ";
+  const auto& words = album.ngrams().idmap().words();
+  const std::string texts[] = {context, context + words[150].to_text().substr(0, 1),
+                               context + words[150].to_text().substr(0, 2)};
+  std::size_t i = 0;
+  std::size_t found = 0;
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[i++ % 3];
+    const wordloom::Sentence sentence = album.tokenize(text);
+    const wordloom::CandidateSet set = album.ngram_for_sentence(sentence);
+    found += set.size();
+    for (const wordloom::Candidate& c : set.candidates()) hits += c.order > 0 ? 1 : 0;
+    benchmark::DoNotOptimize(set);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["candidates"] = static_cast<double>(found) / n;
+  state.counters["ngram_hits"] = static_cast<double>(hits) / n;
+}
+BENCHMARK(BM_NgramForSentence)->Arg(0)->Arg(1);
 
 // The smallest buffer with its wp1 count set to 2^64 - 1.
 void BM_HugeCountFailsFast(benchmark::State& state) {

@@ -165,10 +165,11 @@ void CandidateSet::erase_hash(std::uint64_t h) {
 
 void CandidateSet::update(const Candidate& c) {
   if (c.word.size() < options_.min_len) return;
+  // A full set rejects most offers on the order alone; the hash is computed
+  // only for a candidate that could enter.
+  if (full() && (options_.max == 0 || !Candidate::goes_before(c, candidates_.back()))) return;
   const std::uint64_t h = c.hash();
   if (full()) {
-    if (options_.max == 0) return;
-    if (!Candidate::goes_before(c, candidates_.back())) return;
     if (contains_hash(h)) return;
     erase_hash(candidates_.back().hash());
     candidates_.pop_back();
