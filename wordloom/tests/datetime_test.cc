@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 namespace wordloom {
 namespace {
 
@@ -49,6 +54,25 @@ TEST(DateTime, RejectsWhatIsNotStrictRfc3339) {
        }) {
     EXPECT_FALSE(parse_rfc3339(text)) << text;
   }
+}
+
+TEST(DateTime, KeepsTheLocalOffsetOfTheMoment) {
+  // A POSIX rule string needs no time-zone database: UTC+1, summer UTC+2.
+  const char* old = std::getenv("TZ");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  const auto winter = parse_rfc3339("2024-01-15T12:00:00Z");
+  const auto summer = parse_rfc3339("2024-07-15T12:00:00+05:00");
+  if (saved) {
+    setenv("TZ", saved->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  ASSERT_TRUE(winter && summer);
+  EXPECT_EQ(winter->local_offset, 3600);
+  EXPECT_EQ(summer->local_offset, 7200);
 }
 
 }  // namespace
