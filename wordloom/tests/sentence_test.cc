@@ -28,6 +28,7 @@ TEST(LastWord, TokenBeingTypedAndSentenceStart) {
       {"Hello.", "", T::Word, false, false},       // only a sentence start: the empty word
       {"Hello. ", "", T::Space, true, true},       // the space token after it
       {"Hello. W", "W", T::Word, true, true},
+      {"Hello. I am", "am", T::Word, true, false},  // the sentence start is not just before it
       {"I think W", "W", T::Word, true, false},
       {"", "", T::Space, true, false},
       {"see 12", "12", T::Day, true, false},       // literal: its own text, not "<DAY>"

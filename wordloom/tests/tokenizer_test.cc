@@ -279,10 +279,16 @@ TEST(Tokenize, ContextOfTheCaret) {
       {"on the  mat", {{"on", T::Word}, {"the", T::Word}, {"", T::Space}, {"mat", T::Word}}},
       // Of a run of space tokens only the latest survives, and it does not count.
       {"a b    c", {{"a", T::Word}, {"b", T::Word}, {"", T::Space}, {"c", T::Word}}},
+      // A space token that ends the text is the last token and counts.
+      {"a b c ", {{"b", T::Word}, {"c", T::Word}, {"", T::Space}}},
       {"a\tb\xC2\xA0" "c\xE2\x80\x83" "d", {{"b", T::Word}, {"c", T::Word}, {"d", T::Word}}},  // NBSP, em space
       // The last chunk is being typed; a finished one is classified whole.
       {"see ab.cd", {{"see", T::Word}, {"ab.cd", T::Email}}},
       {"see ab.cd ", {{"see", T::Word}, {"ab.cd", T::Url}, {"", T::Space}}},
+      // So is a last chunk that ends with "!" or "?": taken as still being
+      // typed, a URL's path could go on after either, and no sentence would end.
+      {"see ab.com/x?", {{"<S>", T::SentenceStart}}},
+      {"see ab.com/x!", {{"<S>", T::SentenceStart}}},
       // The sentence-end test looks at the token's own text, not "<TLD>".
       {"see Hi.)", {{"<S>", T::SentenceStart}, {")", T::Punctuation}}},
       // "12" would be a fourth counted token.
