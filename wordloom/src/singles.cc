@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "wordloom/src/record_reader.h"
 #include "wordloom/src/utf8.h"
+#include "wordloom/src/wordlist_record.h"
 
 namespace wordloom {
 namespace {
@@ -39,6 +41,17 @@ ssize_t read_some(int fd, char* buf, std::size_t n) {
     const ssize_t got = ::read(fd, buf, n);
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+// One Single record: language index, title, description, word list, enabled.
+Single read_single(RecordReader& in) {
+  Single single;
+  single.lang = static_cast<std::uint8_t>(in.variant("single language", kLanguageCount));
+  single.title = in.text("single title");
+  single.description = in.text("single description");
+  single.wordlist = read_wordlist<WpCustom>(in, "single word count");
+  single.enabled = in.boolean("single enabled");
+  return single;
 }
 
 }  // namespace
@@ -84,6 +97,38 @@ Result<Single> Single::from_textfile(const std::string& path, std::uint8_t lang,
   }
   add_line(line);  // a last line without a line feed, carriage return kept
   return single;
+}
+
+// Catalogue file layout: a vector of Single records and nothing else (no
+// version, no header):
+//   u64 count, then per single:
+//     u32 language index (0 to 5), text title, text description,
+//     vector of Word (byte string, u8 rank) in stored order, bool enabled
+// Bytes after the vector are ignored.
+Result<Catalogue> Catalogue::from_bytes(std::span<const std::uint8_t> bytes) {
+  RecordReader in(bytes);
+  // Smallest single: language index, two empty texts, an empty word list and
+  // the flag.
+  const std::uint64_t n = in.count("single count", 4 + 8 + 8 + 8 + 1);
+  Catalogue catalogue;
+  catalogue.singles_.reserve(RecordReader::reserve_for(n, sizeof(Single)));
+  for (std::uint64_t i = 0; i < n && in.ok(); ++i) catalogue.singles_.push_back(read_single(in));
+  if (!in.ok()) return Error{"catalogue: " + in.error()};
+  return catalogue;
+}
+
+Result<Catalogue> Catalogue::from_file(const std::string& path) {
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return open_error(path, errno);
+  std::vector<std::uint8_t> bytes;
+  std::array<char, kReadBuffer> buf;
+  for (;;) {
+    const ssize_t got = read_some(fd.get(), buf.data(), buf.size());
+    // A read error ends the reading; what was read before it is parsed.
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), buf.data(), buf.data() + got);
+  }
+  return from_bytes(bytes);
 }
 
 }  // namespace wordloom

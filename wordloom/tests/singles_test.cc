@@ -1,5 +1,7 @@
 #include "wordloom/src/singles.h"
 
+#include "testsupport/langdata.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -91,6 +93,102 @@ TEST_F(SinglesTextFile, OpenAndReadErrors) {
   // ends and the single fails as a whole.
   Result<Single> dir = Single::from_textfile(dir_.string(), 0, "", "");
   EXPECT_FALSE(dir.ok());
+}
+
+using testsupport::Bytes;
+using testsupport::SingleSpec;
+
+Bytes two_singles() {
+  return testsupport::catalogue_bytes({
+      SingleSpec{3, "Cities", "Names of cities", testsupport::words_of({"Berlin", "Paris"}, 5), 1},
+      SingleSpec{0, "Empty", "", {}, 0},
+  });
+}
+
+TEST(Catalogue, ReadsSinglesInStoredOrder) {
+  Result<Catalogue> c = Catalogue::from_bytes(two_singles());
+  ASSERT_TRUE(c.ok()) << c.error();
+  ASSERT_EQ(c->size(), 2u);
+  const Single& cities = (*c)[0];
+  EXPECT_EQ(cities.lang, 3);
+  EXPECT_EQ(cities.title, "Cities");
+  EXPECT_EQ(cities.description, "Names of cities");
+  EXPECT_TRUE(cities.enabled);
+  ASSERT_EQ(cities.wordlist.size(), 2u);
+  EXPECT_EQ(cities.wordlist.words()[1].wordx.str(), "Paris");
+  EXPECT_EQ(cities.wordlist.words()[1].rank, 5);
+  EXPECT_FALSE((*c)[1].enabled);
+
+  // Words are taken as stored: neither sorted nor deduplicated.
+  Result<Catalogue> raw = Catalogue::from_bytes(testsupport::catalogue_bytes(
+      {SingleSpec{0, "t", "d", testsupport::words_of({"b", "a", "a"}), 1}}));
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ((*raw)[0].wordlist.size(), 3u);
+  EXPECT_EQ((*raw)[0].wordlist.words()[0].wordx.str(), "b");
+}
+
+TEST(Catalogue, EmptyTrailingAndBadRecords) {
+  const Bytes zero(8, 0);
+  Result<Catalogue> empty = Catalogue::from_bytes(zero);
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty->empty());
+
+  Bytes trailing = two_singles();
+  trailing.insert(trailing.end(), {1, 2, 3});
+  Result<Catalogue> with_trailing = Catalogue::from_bytes(trailing);
+  ASSERT_TRUE(with_trailing.ok());
+  EXPECT_EQ(with_trailing->size(), 2u);
+
+  EXPECT_FALSE(Catalogue::from_bytes({}).ok());  // the count is missing
+
+  const struct {
+    const char* name;
+    SingleSpec single;
+  } bad[] = {
+      {"language 6", SingleSpec{6, "t", "d", {}, 1}},
+      {"enabled 2", SingleSpec{0, "t", "d", {}, 2}},
+      {"title not UTF-8", SingleSpec{0, "\xC3(", "d", {}, 1}},
+      {"description not UTF-8", SingleSpec{0, "t", "\xED\xA0\x80", {}, 1}},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.name);
+    // A bad second single fails the whole catalogue.
+    EXPECT_FALSE(Catalogue::from_bytes(
+                     testsupport::catalogue_bytes({SingleSpec{0, "ok", "", {}, 1}, b.single}))
+                     .ok());
+  }
+}
+
+TEST(Catalogue, EveryTruncationFailsEveryFlipReadsOrFails) {
+  const Bytes good = two_singles();
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    // An exact-size copy, so the sanitizer sees any read past the end.
+    const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_FALSE(Catalogue::from_bytes(cut).ok()) << "cut at " << n;
+  }
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes flipped = good;
+      flipped[i] = static_cast<std::uint8_t>(flipped[i] ^ (1u << bit));
+      Result<Catalogue> c = Catalogue::from_bytes(flipped);
+      if (c.ok()) {
+        for (const Single& s : c->singles()) EXPECT_LT(s.lang, 6);
+      }
+    }
+  }
+}
+
+TEST_F(SinglesTextFile, CatalogueFromFile) {
+  const Bytes bytes = two_singles();
+  const std::string path = (dir_ / "cat.bin").string();
+  ASSERT_TRUE(testsupport::write_file(path, bytes));
+  Result<Catalogue> c = Catalogue::from_file(path);
+  ASSERT_TRUE(c.ok()) << c.error();
+  EXPECT_EQ(c->size(), 2u);
+  EXPECT_FALSE(Catalogue::from_file((dir_ / "missing.bin").string()).ok());
+  EXPECT_FALSE(Catalogue::from_file(write("empty.bin", "")).ok());
+  // A directory cannot be read: the (empty) bytes read so far are parsed.
+  EXPECT_FALSE(Catalogue::from_file(dir_.string()).ok());
 }
 
 TEST(Catalogue, LoadAppendsAndClearEmpties) {

@@ -89,6 +89,11 @@ typedef struct ZephSinglesList {
   ZephSinglesEntry singles[ZEPH_SINGLES_LIST_MAX];
 } ZephSinglesList;
 
+/* Replaces every single with the singles of a catalogue file. -1 when the
+ * file cannot be opened or is not a catalogue; the singles are then
+ * unchanged. */
+ZEPH_EXPORT int32_t zeph_singles_load(Zeph* engine, const char* path);
+
 /* Appends one enabled single read from a text file of one word per line.
  * A language code outside 1 to 6 is taken as 1. -1 when the file cannot be
  * opened or read; the singles are then unchanged. */

@@ -107,6 +107,17 @@ char* c_copy(const std::string& text) {
 
 extern "C" {
 
+int32_t zeph_singles_load(Zeph* engine, const char* path) {
+  return guard(kFailed, [&] {
+    const auto p = text_arg(path);
+    if (engine == nullptr || !p) return kFailed;
+    wordloom::Result<wordloom::Catalogue> catalogue = wordloom::Catalogue::from_file(std::string(*p));
+    if (!catalogue.ok()) return kFailed;
+    engine->engine.catalogue() = std::move(catalogue).value();
+    return kOk;
+  });
+}
+
 int32_t zeph_singles_load_textfile(Zeph* engine, const char* path, uint32_t language,
                                    const char* title, const char* description) {
   return guard(kFailed, [&] {

@@ -41,6 +41,7 @@ int main(void) {
   CHECK(zeph_usermagnets_clear(z) == 0);
 
   CHECK(zeph_singles_load_textfile(z, "/nonexistent/words.txt", 1, "t", "d") == -1);
+  CHECK(zeph_singles_load(z, "/nonexistent/catalogue") == -1);
   ZephSinglesList* list = zeph_singles_list(z);
   CHECK(list != NULL && list->count == 0);
   zeph_singles_free_list(list);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "testsupport/langdata.h"
 #include "zeph/include/zeph.h"
 #include "zeph/src/capi.h"
 
@@ -67,6 +68,30 @@ TEST_F(SinglesCapi, LanguageCodesMapBothWays) {
     List list(zeph_singles_list(z_.get()));
     EXPECT_EQ(list->singles[0].language, c.listed) << "code " << c.given;
   }
+}
+
+TEST_F(SinglesCapi, CatalogueFileReplacesEverySingle) {
+  ASSERT_EQ(zeph_singles_load_textfile(z_.get(), words_.c_str(), 1, "a", ""), 0);
+  ASSERT_EQ(zeph_singles_load_textfile(z_.get(), words_.c_str(), 1, "b", ""), 0);
+  const std::string cat = (dir_ / "cat.bin").string();
+  ASSERT_TRUE(testsupport::write_file(
+      cat, testsupport::catalogue_bytes({testsupport::SingleSpec{2, "From file", "x", {}, 0}})));
+  ASSERT_EQ(zeph_singles_load(z_.get(), cat.c_str()), 0);
+  List list(zeph_singles_list(z_.get()));
+  ASSERT_EQ(list->count, 1u);
+  EXPECT_STREQ(list->singles[0].title, "From file");
+  EXPECT_EQ(list->singles[0].language, 4u);  // internal 2 lists as 4
+  EXPECT_EQ(list->singles[0].enabled, 0u);
+
+  // A file that is missing or not a catalogue fails and keeps what was there.
+  const std::string bad = (dir_ / "bad.bin").string();
+  ASSERT_TRUE(testsupport::write_file(bad, {1, 2, 3}));
+  EXPECT_EQ(zeph_singles_load(z_.get(), bad.c_str()), -1);
+  EXPECT_EQ(zeph_singles_load(z_.get(), (dir_ / "missing").c_str()), -1);
+  EXPECT_EQ(zeph_singles_load(z_.get(), nullptr), -1);
+  EXPECT_EQ(zeph_singles_load(nullptr, cat.c_str()), -1);
+  EXPECT_EQ(zeph_singles_load(z_.get(), "\xC3"), -1);
+  EXPECT_EQ(z_->engine.catalogue().size(), 1u);
 }
 
 TEST_F(SinglesCapi, MissingFileFailsAndChangesNothing) {
