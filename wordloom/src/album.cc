@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzy.h"
+#include "wordloom/src/parallel.h"
+#include "wordloom/src/utf8.h"
+
 #include "wordloom/src/envelope.h"
 #include "wordloom/src/wordlist_record.h"
 
@@ -162,6 +167,81 @@ Result<Album> Album::from_bytes(std::span<const std::uint8_t> bytes) {
     if (!init) return Error{init.error()};
   }
   return loaded;
+}
+
+template <typename Marker>
+std::vector<Candidate> Album::fuzzy_search(const Wordlist<Marker>& list, std::string_view typed,
+                                           std::size_t grain) const {
+  const FuzzAlgos algos = FuzzAlgos::from_language(meta_.language);
+  const Stringx prepared = algos.prep_userword(typed);
+  if (prepared.empty()) return {};
+  const auto wordlist = static_cast<std::uint8_t>(Marker::kType);
+  return parallel_filter_map(
+      std::span<const Word<Marker>>(list.words()), grain,
+      [&](const Word<Marker>& w) -> std::optional<Candidate> {
+        const std::optional<std::uint64_t> d = algos.distance(prepared, w.wordx);
+        if (!d) return std::nullopt;
+        Candidate c;
+        c.word = w.wordx.bytes();
+        c.cost = static_cast<std::uint8_t>(*d);  // at most 19
+        c.score = w.rank;
+        c.wordlist = wordlist;
+        c.source = kSourcePhonetic;
+        return c;
+      });
+}
+
+template std::vector<Candidate> Album::fuzzy_search(const Wordlist<WpUser>&, std::string_view,
+                                                    std::size_t) const;
+template std::vector<Candidate> Album::fuzzy_search(const Wordlist<WpCustom>&, std::string_view,
+                                                    std::size_t) const;
+
+namespace {
+
+// Pieces separated by white space in ISO-8859-1 bytes (each byte is the code
+// point of the same value), without decoding.
+std::size_t count_words_latin1(std::string_view bytes) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (const char b : bytes) {
+    const bool space = utf8::is_white_space(static_cast<std::uint8_t>(b));
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::vector<Candidate> Album::multi_word_search(const Wordlist<WpCustom>& list,
+                                                const Sentence& sentence) const {
+  std::vector<Candidate> out;
+  std::string base_text;
+  for (const PredBases::Window& window : sentence.pred_bases()) {
+    base_text.clear();
+    for (std::size_t i = 0; i < window.size(); ++i) {
+      if (i > 0) base_text.push_back(' ');
+      base_text.append(window[i].deref());
+    }
+    const Stringx base = Encoder::encode(base_text);
+    if (base.empty()) continue;
+    // Where the base's last word begins; candidates are the entries' text
+    // from there on.
+    const std::size_t cut = base.size() - base.last_space_index();
+    const std::size_t m = utf8::count_words(base_text);
+    for (const Word<WpCustom>& entry : list.starts_with_stringx(base)) {
+      const std::size_t n = count_words_latin1(entry.wordx.bytes());
+      if (n != m && n != m + 1) continue;  // same words, or one more
+      Candidate c;
+      c.word = entry.wordx.bytes().substr(cut);
+      c.order = window.size() - 1;
+      c.score = entry.rank;
+      c.wordlist = static_cast<std::uint8_t>(WordlistType::WpCustom);
+      c.source = kSourceMultiWord;
+      out.push_back(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace wordloom

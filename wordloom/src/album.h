@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,28 @@ class Album {
     return ngram_predict(sentence, Options{0, 40, 0});
   }
 
-  // The phonetic searches over word lists (fuzzy_search, multi_word_search)
-  // live beside the album's other queries.
+  // The words of `list` that sound like `typed` under the rule set of the
+  // album's language, in list order: word as stored, order 0, cost = the
+  // phonetic distance, score = rank, the list's type (3 user words, 4 a
+  // single), source 1. Nothing when the typed text prepares to the empty
+  // word (it would match every word at one flat cost). Long lists are
+  // measured on the shared worker pool; the call returns when all are done.
+  // The candidates borrow the list, which must not change meanwhile.
+  // `grain`: lists up to this many words stay on the calling thread, longer
+  // ones go to the pool in chunks of this size (SIZE_MAX: never the pool).
+  static constexpr std::size_t kFuzzyGrain = 512;
+  template <typename Marker>
+  std::vector<Candidate> fuzzy_search(const Wordlist<Marker>& list, std::string_view typed,
+                                      std::size_t grain = kFuzzyGrain) const;
+
+  // Phrase completions from a single's list: for the last three and then the
+  // last two tokens of the sentence, the entries that begin with their joined
+  // text and have as many words or one more; each gives the rest of the
+  // entry from the start of the base's last word (order = tokens - 1, cost 0,
+  // score = rank, list type 4, source 2). Runs on the calling thread. The
+  // candidates borrow the list.
+  std::vector<Candidate> multi_word_search(const Wordlist<WpCustom>& list,
+                                           const Sentence& sentence) const;
 
  private:
   AlbumMeta meta_;

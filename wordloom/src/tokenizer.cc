@@ -4,7 +4,6 @@
 #include <pcre2.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -131,11 +130,6 @@ MatchAnswer run_match(const pcre2_code* code, bool jit, std::string_view text, b
 
 constexpr std::array<std::string_view, 3> kEllipses = {"..", "...", "...."};
 
-bool is_white_space(std::int32_t cp) {
-  if (cp < 0) return false;
-  if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
-  return u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE) != 0;
-}
 
 // The code point that ends `text` at `end` (> 0) and where it starts.
 // ICU's macro works on 32-bit indices; a character is at most four bytes, so
@@ -471,7 +465,7 @@ std::vector<Token> Tokenizer::tokenize(std::string_view text) const {
     bool more = false;
     while (chunk_start > 0) {
       const std::int32_t cp = prev_char(text, chunk_start, ws_start);
-      if (is_white_space(cp)) {
+      if (utf8::is_white_space(cp)) {
         more = true;
         break;
       }
@@ -542,7 +536,7 @@ std::optional<Token> TokenStream::next() {
     std::size_t after = text_.size();
     while (pos < text_.size()) {
       const std::size_t at = pos;
-      if (is_white_space(utf8::next(text_, pos))) {
+      if (utf8::is_white_space(utf8::next(text_, pos))) {
         chunk_end = at;
         after = pos;
         break;

@@ -23,6 +23,14 @@ bool valid(std::string_view text);
 // Appends the UTF-8 form of a code point (0 to 0x10FFFF, not a surrogate).
 void append(std::string& out, std::uint32_t cp);
 
+// Whether a code point has Unicode's White_Space property (false for a
+// negative value, an ill-formed sequence).
+bool is_white_space(std::int32_t cp);
+
+// Number of pieces of the text separated by white space; empty pieces do not
+// count. Ill-formed sequences count as part of a piece.
+std::size_t count_words(std::string_view text);
+
 // Number of code points in well-formed text.
 std::size_t count(std::string_view text);
 
