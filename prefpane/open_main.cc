@@ -48,7 +48,15 @@ int main(int argc, char** argv) {
   if (child == 0) {
     close(report[0]);
     setsid();
-    if (fork() != 0) _exit(0);  // the middle process ends; init adopts the program
+    const pid_t program = fork();
+    if (program < 0) {
+      // Nothing was started: say so, or the caller would take the end of the
+      // pipe for a successful start.
+      const int err = errno;
+      (void)!write(report[1], &err, sizeof err);
+      _exit(127);
+    }
+    if (program != 0) _exit(0);  // the middle process ends; init adopts the program
     const int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
       dup2(devnull, 0);

@@ -660,6 +660,29 @@ TEST(Launcher, StartsTheBundleDetachedAndReportsAMissingOne) {
                                                   tree.path("none.app") + "\n"});
 }
 
+TEST(Launcher, ReportsAProgramThatCouldNotBeStarted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: setpriv runs the launcher as another user with a process limit";
+  if (!fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/prlimit"))
+    GTEST_SKIP() << "needs setpriv and prlimit (util-linux)";
+  TempTree tree;
+  fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  const std::string bundle = installFakeApp(tree, "Quillora");
+  // A user id nothing else runs as, allowed two processes: the launcher and
+  // the one it forks. The application's own process cannot be made.
+  platform::SpawnTaskRunner tasks;
+  platform::RecordingLog log;
+  EXPECT_EQ(runShellCommand(tasks, log,
+                            "/usr/bin/setpriv --reuid=61999 --regid=61999 --clear-groups /usr/bin/prlimit --nproc=2 " +
+                                shellQuoted(OPEN_PROGRAM) + " " + shellQuoted(bundle)),
+            "");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("QL6PrefPane: shell error quillora-open: could not start " + bundle +
+                                         "/Contents/MacOS/Quillora: "))
+      << log.lines()[0];
+  EXPECT_TRUE(launches(bundle, "").empty());
+}
+
 // ---- the terminal host, end to end
 
 TEST(TerminalHost, ResetThroughStandardInput) {
