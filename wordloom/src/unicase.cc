@@ -1,7 +1,8 @@
 #include "wordloom/src/unicase.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringpiece.h>
 
 namespace wordloom {
 
@@ -23,11 +24,14 @@ std::string lower_text(std::string_view utf8) {
   }
   // ICU counts in 32 bits; no word or context comes near that size.
   if (utf8.size() > 0x7FFFFFFF) return std::string(utf8);
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
-  text.toLower(icu::Locale::getRoot());
+  // The empty locale id selects the root (language-independent) mapping.
   std::string out;
-  text.toUTF8String(out);
+  out.reserve(utf8.size() + 8);
+  icu::StringByteSink<std::string> sink(&out);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())),
+                            sink, nullptr, status);
+  if (U_FAILURE(status)) return std::string(utf8);
   return out;
 }
 

@@ -1,10 +1,5 @@
 #include "wordloom/src/fuzzer/sv.h"
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/stringpiece.h>
-#include <unicode/utypes.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -12,6 +7,7 @@
 #include <utility>
 
 #include "wordloom/src/encoder.h"
+#include "wordloom/src/unicase.h"
 #include "wordloom/src/utf8.h"
 
 namespace wordloom::fuzzer::sv {
@@ -288,18 +284,6 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   s = std::move(out);
 }
 
-// Full Unicode lower-case mapping of UTF-8 text, language-independent (the
-// empty locale id selects ICU's root case mapping). nullopt when ICU fails.
-std::optional<std::string> lower_case(std::string_view utf8) {
-  std::string out;
-  icu::StringByteSink<std::string> sink(&out);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())),
-                            sink, nullptr, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> match_sj_tup(std::span<const std::uint8_t, 6> w, std::uint64_t pos) {
@@ -342,17 +326,16 @@ std::optional<std::uint64_t> match_sj_tup(std::span<const std::uint8_t, 6> w, st
 
 Stringx transform_userword(std::string_view typed_utf8) {
   if (!utf8::valid(typed_utf8)) return Stringx();
-  std::optional<std::string> text = lower_case(typed_utf8);
-  if (!text) return Stringx();
-  replace_all(*text, "ck", "k");
-  replace_all(*text, "x", "ks");
-  replace_all(*text, "\u00E4", "e");  // ä
-  replace_all(*text, "\u00E6", "e");  // æ
-  replace_all(*text, "\u00E9", "e");  // é
-  replace_all(*text, "\u00E5", "o");  // å
-  replace_all(*text, "z", "s");
-  replace_all(*text, "\u00B4", "'");
-  const Stringx encoded = Encoder::encode(*text);
+  std::string text = lower_text(typed_utf8);
+  replace_all(text, "ck", "k");
+  replace_all(text, "x", "ks");
+  replace_all(text, "\u00E4", "e");  // ä
+  replace_all(text, "\u00E6", "e");  // æ
+  replace_all(text, "\u00E9", "e");  // é
+  replace_all(text, "\u00E5", "o");  // å
+  replace_all(text, "z", "s");
+  replace_all(text, "\u00B4", "'");
+  const Stringx encoded = Encoder::encode(text);
   const std::string_view b = encoded.bytes();
 
   // Each sj/tj-sound spelling becomes '7'. The window is the current byte and
