@@ -65,6 +65,18 @@ void BM_WordlistAdd100k(benchmark::State& state) {
 }
 BENCHMARK(BM_WordlistAdd100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_WordlistAddAll100k(benchmark::State& state) {
+  const auto words = testsupport::words_for_bench("/usr/share/dict/american-english", kWords);
+  for (auto _ : state) {
+    std::vector<wordloom::Word<wordloom::WpCustom>> batch;
+    for (const std::string& w : words) batch.push_back({Stringx::from(w), 0});
+    wordloom::Wordlist<wordloom::WpCustom> l;
+    l.add_all(std::move(batch));
+    benchmark::DoNotOptimize(l.size());
+  }
+}
+BENCHMARK(BM_WordlistAddAll100k)->Unit(benchmark::kMillisecond);
+
 void BM_WordlistFindId(benchmark::State& state) {
   const auto p = probes();
   std::size_t i = 0;

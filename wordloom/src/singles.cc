@@ -67,8 +67,12 @@ Result<Single> Single::from_textfile(const std::string& path, std::uint8_t lang,
   single.description = std::string(description);
   single.enabled = true;
 
-  const auto add_line = [&single](std::string_view line) {
-    if (utf8::valid(line)) single.wordlist.add(line);
+  // Words are collected and sorted once at the end: the same list as adding
+  // each in turn, without shifting the list for every word of an unsorted
+  // file.
+  std::vector<Word<WpCustom>> words;
+  const auto add_line = [&words](std::string_view line) {
+    if (utf8::valid(line)) words.push_back({Stringx::from(line), 0});
   };
 
   std::array<char, kReadBuffer> buf;
@@ -96,6 +100,7 @@ Result<Single> Single::from_textfile(const std::string& path, std::uint8_t lang,
     line.append(chunk);
   }
   add_line(line);  // a last line without a line feed, carriage return kept
+  single.wordlist.add_all(std::move(words));
   return single;
 }
 

@@ -8,6 +8,7 @@
 #ifndef WORDLOOM_SRC_WORDLIST_H_
 #define WORDLOOM_SRC_WORDLIST_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -82,6 +83,23 @@ class Wordlist {
     });
     if (r.found) return;
     words_.insert(words_.begin() + static_cast<std::ptrdiff_t>(r.index), std::move(word));
+  }
+
+  // The same list as add() called for each word in turn, built in
+  // O(n log n): the words are appended, sorted stably and cut to the first of
+  // identical entries, so a word already present keeps its rank and among
+  // equal new words the first offered wins. Empty words are dropped.
+  void add_all(std::vector<WordType> batch) {
+    std::erase_if(batch, [](const WordType& w) { return w.wordx.empty(); });
+    if (batch.empty()) return;
+    words_.reserve(words_.size() + batch.size());
+    for (WordType& w : batch) words_.push_back(std::move(w));
+    std::stable_sort(words_.begin(), words_.end(), [](const WordType& a, const WordType& b) {
+      return Stringx::cmp(a.wordx, b.wordx) < 0;
+    });
+    words_.erase(std::unique(words_.begin(), words_.end(),
+                             [](const WordType& a, const WordType& b) { return a.wordx == b.wordx; }),
+                 words_.end());
   }
 
   // Case-insensitive search; among case variants it lands on the lower-case

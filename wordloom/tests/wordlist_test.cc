@@ -36,6 +36,29 @@ TEST(Wordlist, AddKeepsSortedDistinctNonEmpty) {
   EXPECT_EQ(ranked.words()[0].rank, 7);
 }
 
+TEST(Wordlist, AddAllEqualsAddingOneByOne) {
+  const std::vector<std::pair<const char*, std::uint8_t>> words = {
+      {"zeta", 1}, {"Apple", 2}, {"apple", 3}, {"", 4},     {"apple", 5}, {"café", 6},
+      {"cafe", 7}, {"CAFE", 8},  {"zeta", 9},  {"b c", 10}, {"€", 11},    {"a", 12}};
+  Wordlist<WpCustom> one_by_one;
+  one_by_one.add(Word<WpCustom>{Stringx::from("apple"), 99});  // present before
+  Wordlist<WpCustom> batched = one_by_one;
+  std::vector<Word<WpCustom>> batch;
+  for (const auto& [w, rank] : words) {
+    one_by_one.add(Word<WpCustom>{Stringx::from(w), rank});
+    batch.push_back({Stringx::from(w), rank});
+  }
+  batched.add_all(std::move(batch));
+  ASSERT_EQ(batched.size(), one_by_one.size());
+  for (std::size_t i = 0; i < batched.size(); ++i) {
+    EXPECT_EQ(batched.words()[i].wordx, one_by_one.words()[i].wordx) << i;
+    EXPECT_EQ(batched.words()[i].rank, one_by_one.words()[i].rank) << i;
+  }
+  // [a, Apple, apple, b c, ...]: the word present before keeps its rank.
+  EXPECT_EQ(batched.words()[2].wordx.str(), "apple");
+  EXPECT_EQ(batched.words()[2].rank, 99);
+}
+
 TEST(Wordlist, FindIdIsCaseInsensitive) {
   const UserList list = make({"Apple", "apple", "banana"});
   const struct {
