@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/wordsource.h"
 #include "wordloom/src/encoder.h"
 #include "wordloom/src/fuzzer/en_table.h"
 #include "wordloom/src/fuzzy.h"
@@ -237,31 +238,81 @@ TEST(EnglishTable, Shape) {
 }
 
 // Random windows of random short words: the filtered lookup must give the
-// row that trying every row in order gives.
+// row that trying every row in order gives. The small alphabets make many
+// bytes of a window equal, so that every combination of the equalities the
+// filter tests comes up.
 TEST(EnglishTable, FilterAgreesWithEvaluationInOrder) {
-  const std::string alphabet = "aabcdeefghiijklmnoopqrsstuvwxyz'-. 1\xE9\xF6";
-  std::mt19937 rng(7);
-  const auto word = [&] {
-    std::string w(rng() % 6, 'a');
-    for (char& c : w) c = alphabet[rng() % alphabet.size()];
-    return w;
+  const struct {
+    std::string alphabet;
+    int windows;
+  } cases[] = {
+      {"aabcdeefghiijklmnoopqrsstuvwxyz'-. 1\xE9\xF6", 20000},
+      {"aelnst", 20000},
+      {"eh'", 5000},
   };
-  int matched = 0;
-  for (int i = 0; i < 20000; ++i) {
-    const std::string t = word();
-    const std::string w = word();
-    State s;
-    s.typed = t;
-    s.word = w;
-    s.typed_pos = rng() % (t.size() + 1);
-    s.word_pos = rng() % (w.size() + 1);
-    const auto window = s.get_bytes();
-    const int row = matching_row(window);
-    ASSERT_EQ(row, matching_row_in_order(window)) << "typed '" << t << "' at " << s.typed_pos
-                                                  << ", word '" << w << "' at " << s.word_pos;
-    matched += row != 0;
+  std::mt19937 rng(7);
+  for (const auto& c : cases) {
+    const auto word = [&] {
+      std::string w(rng() % 6, 'a');
+      for (char& ch : w) ch = c.alphabet[rng() % c.alphabet.size()];
+      return w;
+    };
+    int matched = 0;
+    for (int i = 0; i < c.windows; ++i) {
+      const std::string t = word();
+      const std::string w = word();
+      State s;
+      s.typed = t;
+      s.word = w;
+      s.typed_pos = rng() % (t.size() + 1);
+      s.word_pos = rng() % (w.size() + 1);
+      const auto window = s.get_bytes();
+      const int row = matching_row(window);
+      ASSERT_EQ(row, matching_row_in_order(window)) << "typed '" << t << "' at " << s.typed_pos
+                                                    << ", word '" << w << "' at " << s.word_pos;
+      matched += row != 0;
+    }
+    EXPECT_GT(matched, c.windows / 2) << c.alphabet;
   }
-  EXPECT_GT(matched, 10000);
+}
+
+// The step of the rule set taken by trying every row in order.
+std::optional<RuleMatch> match_rules_in_order(const State& s) {
+  const auto window = s.get_bytes();
+  const int number = matching_row_in_order(window);
+  if (number == 0) return std::nullopt;
+  const EnRow& row = kRows[static_cast<std::size_t>(number - 1)];
+  std::uint64_t cost = row.cost;
+  if (row.cost == kOneOrTwo) cost = window[Window::Tm1] == 'e' ? 2 : 1;
+  return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
+}
+
+// Whole comparisons of misspellings and list words against dictionary words:
+// the distance through match_rules is the one that trying every row in order
+// gives, for every pair.
+TEST(EnglishTable, DistancesAgreeWithEvaluationInOrder) {
+  const std::vector<std::string> list =
+      testsupport::words_for_bench("/usr/share/dict/american-english", 100000);
+  std::vector<std::string> typed = {"fone",  "nolij", "recieve", "fizzix", "th", "beautiful",
+                                    "hwlo",  "cach",  "e-mail",  "dont",   "1st", "icecream",
+                                    "sed",   "wich",  "nite",    "teh",    "ure", "choir"};
+  std::mt19937 rng(11);
+  for (int i = 0; i < 12; ++i) typed.push_back(list[rng() % list.size()]);
+  int matched = 0;
+  for (const std::string& t : typed) {
+    const Stringx prepared = transform_userword(t);
+    // A stretch of the list (neighbours share beginnings) and a scattering.
+    const std::size_t start = rng() % list.size();
+    for (int j = 0; j < 400; ++j) {
+      const std::string& w = list[j < 200 ? (start + j) % list.size() : rng() % list.size()];
+      const Stringx stored = Encoder::encode(w);
+      const auto got = fuzzy_distance(&match_rules, prepared.bytes(), stored.bytes());
+      ASSERT_EQ(got, fuzzy_distance(&match_rules_in_order, prepared.bytes(), stored.bytes()))
+          << t << " / " << w;
+      matched += got.has_value();
+    }
+  }
+  EXPECT_GT(matched, 0);
 }
 
 }  // namespace

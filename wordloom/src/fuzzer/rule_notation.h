@@ -31,11 +31,12 @@
 // changing its answer: bytes are grouped, per position, into the classes that
 // no alternative tells apart there, and every class gets a bit mask of the
 // alternatives whose set at that position holds it. A lookup ANDs the masks of
-// its window at the six positions that nearly every row tests, and those of
-// the equality or inequality of the pairs of positions that rows compare most,
-// which leaves the alternatives whose tests there all hold, in table order; it
-// makes only their remaining tests, and the first that holds gives the row,
-// as evaluating every row in order would.
+// its window at the six positions that nearly every row tests, and one more
+// mask chosen by which of the pairs of positions that rows compare most hold
+// equal bytes, which leaves the alternatives whose tests there all hold, in
+// table order; it makes only their remaining tests (the equal and differ
+// tests on those pairs are already settled), and the first that holds gives
+// the row, as evaluating every row in order would.
 #ifndef WORDLOOM_SRC_FUZZER_RULE_NOTATION_H_
 #define WORDLOOM_SRC_FUZZER_RULE_NOTATION_H_
 
@@ -45,6 +46,10 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "wordloom/src/fuzzer/state.h"
 
@@ -78,6 +83,13 @@ inline constexpr std::array<PositionPair, 7> kFilterPairs = {{
 constexpr bool is_filter_position(std::uint8_t p) {
   for (std::uint8_t f : kFilterPositions) {
     if (f == p) return true;
+  }
+  return false;
+}
+
+constexpr bool is_filter_pair(std::uint8_t a, std::uint8_t b) {
+  for (const PositionPair& f : kFilterPairs) {
+    if ((f.a == a && f.b == b) || (f.a == b && f.b == a)) return true;
   }
   return false;
 }
@@ -124,6 +136,9 @@ struct Alternative {
   std::array<std::uint16_t, kPositions> set{};  // index into the pool; 0 is every byte
   std::uint16_t residual = 0;  // bit p: position p is tested and is not a filter position
   std::uint8_t pair_count = 0;
+  // The first `checked_pairs` pair tests are those the filter does not decide;
+  // the others (equal or different on a filter pair) follow them.
+  std::uint8_t checked_pairs = 0;
   std::array<PairTest, kMaxPairTests> pairs{};
 };
 
@@ -352,8 +367,22 @@ constexpr Draft parse_table(const std::array<Row, N>& rows) {
           out.residual = static_cast<std::uint16_t>(out.residual | (1u << p));
         }
       }
+      // Pair tests the filter leaves open first, so that a lookup through the
+      // filter makes only those.
       out.pair_count = a.pair_count;
-      out.pairs = a.pairs;
+      for (std::uint8_t j = 0; j < a.pair_count; ++j) {
+        const PairTest& t = a.pairs[j];
+        const bool decided = (t.op == PairOp::Equal || t.op == PairOp::Differ) &&
+                             is_filter_pair(t.a, t.b);
+        if (!decided) out.pairs[out.checked_pairs++] = t;
+      }
+      std::uint8_t n = out.checked_pairs;
+      for (std::uint8_t j = 0; j < a.pair_count; ++j) {
+        const PairTest& t = a.pairs[j];
+        const bool decided = (t.op == PairOp::Equal || t.op == PairOp::Differ) &&
+                             is_filter_pair(t.a, t.b);
+        if (decided) out.pairs[n++] = t;
+      }
     } while (r.take(" OR "));
     if (!r.done()) throw "rule condition: unexpected text at the end";
   }
@@ -470,9 +499,10 @@ struct SetFilter {
   // i-th filter position, byte -> index into masks
   std::array<std::array<std::uint16_t, 256>, kFilterPositions.size()> mask_of{};
   std::array<std::array<std::uint64_t, kWords>, kMasks> masks{};
-  // For filter pair i, masks of the alternatives that can hold when the two
-  // bytes differ (2i) and when they are equal (2i + 1).
-  std::array<std::array<std::uint64_t, kWords>, 2 * kFilterPairs.size()> pair_masks{};
+  // Per combination of the filter pairs (bit i set: the bytes of pair i are
+  // equal), the alternatives whose equal and differ tests on those pairs hold.
+  std::array<std::array<std::uint64_t, kWords>, std::size_t{1} << kFilterPairs.size()>
+      pair_masks{};
 };
 
 // Joins the PositionMasks of the filter positions, given in the order of
@@ -484,19 +514,23 @@ constexpr SetFilter<kWords, kMasks> join_masks(const Compiled& c,
   SetFilter<kWords, kMasks> f;
   for (std::size_t i = 0; i < c.alts.size(); ++i) {
     const Alternative& a = c.alts[i];
+    // Bits of the pairs that the alternative needs equal, and different.
+    unsigned need_equal = 0;
+    unsigned need_differ = 0;
     for (std::size_t k = 0; k < kFilterPairs.size(); ++k) {
-      bool may_differ = true;
-      bool may_equal = true;
       for (std::uint8_t j = 0; j < a.pair_count; ++j) {
         const PairTest& t = a.pairs[j];
         const bool same_pair = (t.a == kFilterPairs[k].a && t.b == kFilterPairs[k].b) ||
                                (t.a == kFilterPairs[k].b && t.b == kFilterPairs[k].a);
-        if (same_pair && t.op == PairOp::Equal) may_differ = false;
-        if (same_pair && t.op == PairOp::Differ) may_equal = false;
+        if (same_pair && t.op == PairOp::Equal) need_equal |= 1u << k;
+        if (same_pair && t.op == PairOp::Differ) need_differ |= 1u << k;
       }
-      const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-      if (may_differ) f.pair_masks[2 * k][i / 64] |= bit;
-      if (may_equal) f.pair_masks[2 * k + 1][i / 64] |= bit;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    for (unsigned combo = 0; combo < f.pair_masks.size(); ++combo) {
+      if ((combo & need_equal) == need_equal && (combo & need_differ) == 0) {
+        f.pair_masks[combo][i / 64] |= bit;
+      }
     }
   }
   std::size_t position = 0;
@@ -520,9 +554,10 @@ constexpr SetFilter<kWords, kMasks> join_masks(const Compiled& c,
 
 using WindowBytes = std::array<std::uint8_t, kPositions>;
 
+// The first `count` pair tests of `a` hold.
 template <class Tests>
-constexpr bool pairs_hold(const Alternative& a, const WindowBytes& w) {
-  for (std::uint8_t i = 0; i < a.pair_count; ++i) {
+constexpr bool pairs_hold(const Alternative& a, std::uint8_t count, const WindowBytes& w) {
+  for (std::uint8_t i = 0; i < count; ++i) {
     const PairTest& t = a.pairs[i];
     const std::uint8_t x = w[t.a];
     const std::uint8_t y = w[t.b];
@@ -561,7 +596,7 @@ constexpr bool alternative_holds(const Compiled& c, const Alternative& a, const 
   for (std::size_t p = 0; p < kPositions; ++p) {
     if (!c.sets[a.set[p]].has(w[p])) return false;
   }
-  return pairs_hold<Tests>(a, w);
+  return pairs_hold<Tests>(a, a.pair_count, w);
 }
 
 // Index of the first row whose condition holds, or -1. Goes through every
@@ -578,25 +613,61 @@ constexpr int first_row_in_order(const Compiled& c, const WindowBytes& w) {
 // positions and of the filter pairs hold are found by ANDing masks, and only
 // their other tests are made, in table order.
 template <class Tests, class Compiled, class Filter>
-constexpr int first_row(const Compiled& c, const Filter& f, const WindowBytes& w) {
-  // Filter position by position over the whole mask: plain word-wise ANDs,
-  // unrolled so that the mask stays in vector registers.
-  std::array<std::uint64_t, Filter::kWords> bits = f.masks[f.mask_of[0][w[kFilterPositions[0]]]];
-  for (std::size_t i = 1; i < kFilterPositions.size(); ++i) {
-    const auto& m = f.masks[f.mask_of[i][w[kFilterPositions[i]]]];
-#pragma GCC unroll 16
-    for (std::size_t k = 0; k < Filter::kWords; ++k) bits[k] &= m[k];
-  }
+inline int first_row(const Compiled& c, const Filter& f, const WindowBytes& w) {
+  unsigned combo = 0;
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
-    const bool equal = w[kFilterPairs[i].a] == w[kFilterPairs[i].b];
-    const auto& m = f.pair_masks[2 * i + (equal ? 1 : 0)];
-#pragma GCC unroll 16
-    for (std::size_t k = 0; k < Filter::kWords; ++k) bits[k] &= m[k];
+    combo |= (w[kFilterPairs[i].a] == w[kFilterPairs[i].b] ? 1u : 0u) << i;
   }
+  std::array<const std::uint64_t*, kFilterPositions.size() + 1> masks{};
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
+    masks[i] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
+  }
+  masks[kFilterPositions.size()] = f.pair_masks[combo].data();
+
+  // AND the masks word by word, then find the words that hold any
+  // alternative: few are left, mostly in the last words, so only those words
+  // are visited.
+  static_assert(Filter::kWords % 2 == 0 && Filter::kWords <= 16);
+  std::array<std::uint64_t, Filter::kWords> bits;
+  // Bit `kStride * k` is set when word k holds any alternative.
+  std::uint64_t nonzero = 0;
+#if defined(__SSE2__)
+  constexpr unsigned kStride = 2;
+  // Two words per register; a word is empty when both its halves compare
+  // equal to zero.
+  std::uint64_t zero_halves = 0;
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < Filter::kWords; k += 2) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[0] + k));
+#pragma GCC unroll 8
+    for (std::size_t i = 1; i < masks.size(); ++i) {
+      v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[i] + k)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.data() + k), v);
+    const int z = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128())));
+    zero_halves |= static_cast<std::uint64_t>(z) << (2 * k);
+  }
+  // Bits 2k and 2k+1 of zero_halves are the halves of word k.
+  const std::uint64_t words = (std::uint64_t{1} << (2 * Filter::kWords)) - 1;
+  nonzero = ~(zero_halves & (zero_halves >> 1)) & 0x5555555555555555u & words;
+#else
+  constexpr unsigned kStride = 1;
+#pragma GCC unroll 16
   for (std::size_t k = 0; k < Filter::kWords; ++k) {
+    std::uint64_t v = masks[0][k];
+#pragma GCC unroll 8
+    for (std::size_t i = 1; i < masks.size(); ++i) v &= masks[i][k];
+    bits[k] = v;
+    nonzero |= static_cast<std::uint64_t>(v != 0) << k;
+  }
+#endif
+  for (; nonzero != 0; nonzero &= nonzero - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(nonzero)) / kStride;
     for (std::uint64_t b = bits[k]; b != 0; b &= b - 1) {
       const Alternative& a = c.alts[k * 64 + static_cast<std::size_t>(std::countr_zero(b))];
-      if (residual_sets_hold(c, a, w) && pairs_hold<Tests>(a, w)) return a.row;
+      if (residual_sets_hold(c, a, w) && pairs_hold<Tests>(a, a.checked_pairs, w)) return a.row;
     }
   }
   return -1;

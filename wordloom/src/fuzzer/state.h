@@ -8,7 +8,9 @@
 #define WORDLOOM_SRC_FUZZER_STATE_H_
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -24,11 +26,12 @@ struct RuleMatch {
 };
 
 // Byte of `s` at `pos`, or 0 before the start or at/after the end, so that a
-// test for 0 in a rule is a test for a word edge.
+// test for 0 in a rule is a test for a word edge. A negative position wraps
+// to a huge unsigned one, so one comparison covers both ends.
 constexpr std::uint8_t byte_or_zero(std::string_view s, std::int64_t pos) {
-  return (pos < 0 || pos >= static_cast<std::int64_t>(s.size()))
-             ? std::uint8_t{0}
-             : static_cast<std::uint8_t>(s[static_cast<std::size_t>(pos)]);
+  return static_cast<std::uint64_t>(pos) < s.size()
+             ? static_cast<std::uint8_t>(s[static_cast<std::size_t>(pos)])
+             : std::uint8_t{0};
 }
 
 // Indices into the 12-byte window of State::get_bytes.
@@ -51,12 +54,24 @@ struct State {
   std::array<std::uint8_t, 12> get_bytes() const {
     const auto t = static_cast<std::int64_t>(typed_pos);
     const auto w = static_cast<std::int64_t>(word_pos);
-    return {byte_or_zero(typed, t - 2), byte_or_zero(typed, t - 1),
-            byte_or_zero(typed, t),     byte_or_zero(typed, t + 1),
-            byte_or_zero(typed, t + 2), byte_or_zero(typed, t + 3),
-            byte_or_zero(word, w - 2),  byte_or_zero(word, w - 1),
-            byte_or_zero(word, w),      byte_or_zero(word, w + 1),
-            byte_or_zero(word, w + 2),  byte_or_zero(word, w + 3)};
+    // Gathered in two integers and copied out whole: twelve single-byte
+    // stores read back as wider words would stall the caller.
+    const auto tb = [&](std::int64_t pos) { return std::uint64_t{byte_or_zero(typed, pos)}; };
+    const auto wb = [&](std::int64_t pos) { return std::uint64_t{byte_or_zero(word, pos)}; };
+    const std::uint64_t low = tb(t - 2) | tb(t - 1) << 8 | tb(t) << 16 | tb(t + 1) << 24 |
+                              tb(t + 2) << 32 | tb(t + 3) << 40 | wb(w - 2) << 48 |
+                              wb(w - 1) << 56;
+    const auto high =
+        static_cast<std::uint32_t>(wb(w) | wb(w + 1) << 8 | wb(w + 2) << 16 | wb(w + 3) << 24);
+    std::array<std::uint8_t, 12> out;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out.data(), &low, 8);
+      std::memcpy(out.data() + 8, &high, 4);
+    } else {
+      for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(low >> (8 * i));
+      for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<std::uint8_t>(high >> (8 * i));
+    }
+    return out;
   }
 
   // Six bytes of the list word seen from word_pos - k (at word_pos-k-2 ..
