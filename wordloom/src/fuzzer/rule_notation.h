@@ -64,22 +64,6 @@ inline constexpr int kMaxPairTests = 8;
 inline constexpr std::array<std::uint8_t, 6> kFilterPositions = {
     Window::Tm1, Window::T0, Window::T1, Window::Wm1, Window::W0, Window::W1};
 
-// Pairs of positions whose equality the filter also tests through masks: the
-// pairs that the most rows compare.
-struct PositionPair {
-  std::uint8_t a;
-  std::uint8_t b;
-};
-inline constexpr std::array<PositionPair, 7> kFilterPairs = {{
-    {Window::T0, Window::W0},
-    {Window::T0, Window::W1},
-    {Window::T1, Window::W0},
-    {Window::Tm1, Window::T0},
-    {Window::T1, Window::W1},
-    {Window::T0, Window::T1},
-    {Window::Wm1, Window::W0},
-}};
-
 constexpr bool is_filter_position(std::uint8_t p) {
   for (std::uint8_t f : kFilterPositions) {
     if (f == p) return true;
@@ -87,12 +71,6 @@ constexpr bool is_filter_position(std::uint8_t p) {
   return false;
 }
 
-constexpr bool is_filter_pair(std::uint8_t a, std::uint8_t b) {
-  for (const PositionPair& f : kFilterPairs) {
-    if ((f.a == a && f.b == b) || (f.a == b && f.b == a)) return true;
-  }
-  return false;
-}
 
 // A set of bytes as a 256-bit mask.
 struct ByteSet {
@@ -128,6 +106,63 @@ struct PairTest {
   std::uint8_t a = 0;  // window positions
   std::uint8_t b = 0;
 };
+
+// Tests of a pair of positions that the filter also makes through masks:
+// whether the two bytes are equal (op Equal; this settles the row tests
+// "equal" and "differ" on the pair) or whether match() holds for them (op
+// Match). Each group picks one mask by which of its tests hold, so a group
+// of n tests has 2^n masks. The first group has the pairs that the most rows
+// compare; the second those that the rows left after it test most often.
+inline constexpr std::array<PairTest, 7> kFilterPairs = {{
+    {PairOp::Equal, Window::T0, Window::W0},
+    {PairOp::Equal, Window::T0, Window::W1},
+    {PairOp::Equal, Window::T1, Window::W0},
+    {PairOp::Equal, Window::Tm1, Window::T0},
+    {PairOp::Equal, Window::T1, Window::W1},
+    {PairOp::Equal, Window::T0, Window::T1},
+    {PairOp::Equal, Window::Wm1, Window::W0},
+}};
+inline constexpr std::array<PairTest, 6> kMoreFilterPairs = {{
+    {PairOp::Match, Window::T1, Window::W0},
+    {PairOp::Equal, Window::Tm2, Window::W0},
+    {PairOp::Equal, Window::Tm2, Window::Wm1},
+    {PairOp::Equal, Window::Tm2, Window::T0},
+    {PairOp::Equal, Window::T0, Window::W2},
+    {PairOp::Equal, Window::T2, Window::W0},
+}};
+
+// Whether filter test f settles the row test t (all these tests are
+// symmetric), and if so t must find f true (1) or false (0); -1 otherwise.
+constexpr int filter_outcome(const PairTest& f, const PairTest& t) {
+  const bool same_pair = (f.a == t.a && f.b == t.b) || (f.a == t.b && f.b == t.a);
+  if (!same_pair) return -1;
+  if (f.op == PairOp::Equal && t.op == PairOp::Equal) return 1;
+  if (f.op == PairOp::Equal && t.op == PairOp::Differ) return 0;
+  if (f.op == PairOp::Match && t.op == PairOp::Match) return 1;
+  return -1;
+}
+
+constexpr bool first_group_tests_equality() {
+  for (const PairTest& f : kFilterPairs) {
+    if (f.op != PairOp::Equal) return false;
+  }
+  for (const PairTest& f : kMoreFilterPairs) {
+    if (f.op != PairOp::Equal && f.op != PairOp::Match) return false;
+  }
+  return true;
+}
+static_assert(first_group_tests_equality(),
+              "the first group of filter pairs tests equality only, the second also match()");
+
+constexpr bool settled_by_filter(const PairTest& t) {
+  for (const PairTest& f : kFilterPairs) {
+    if (filter_outcome(f, t) >= 0) return true;
+  }
+  for (const PairTest& f : kMoreFilterPairs) {
+    if (filter_outcome(f, t) >= 0) return true;
+  }
+  return false;
+}
 
 // One alternative of a row's condition: every tested position's byte lies in
 // its set, and every pair test holds.
@@ -371,17 +406,11 @@ constexpr Draft parse_table(const std::array<Row, N>& rows) {
       // filter makes only those.
       out.pair_count = a.pair_count;
       for (std::uint8_t j = 0; j < a.pair_count; ++j) {
-        const PairTest& t = a.pairs[j];
-        const bool decided = (t.op == PairOp::Equal || t.op == PairOp::Differ) &&
-                             is_filter_pair(t.a, t.b);
-        if (!decided) out.pairs[out.checked_pairs++] = t;
+        if (!settled_by_filter(a.pairs[j])) out.pairs[out.checked_pairs++] = a.pairs[j];
       }
       std::uint8_t n = out.checked_pairs;
       for (std::uint8_t j = 0; j < a.pair_count; ++j) {
-        const PairTest& t = a.pairs[j];
-        const bool decided = (t.op == PairOp::Equal || t.op == PairOp::Differ) &&
-                             is_filter_pair(t.a, t.b);
-        if (decided) out.pairs[n++] = t;
+        if (settled_by_filter(a.pairs[j])) out.pairs[n++] = a.pairs[j];
       }
     } while (r.take(" OR "));
     if (!r.done()) throw "rule condition: unexpected text at the end";
@@ -499,11 +528,39 @@ struct SetFilter {
   // i-th filter position, byte -> index into masks
   std::array<std::array<std::uint16_t, 256>, kFilterPositions.size()> mask_of{};
   std::array<std::array<std::uint64_t, kWords>, kMasks> masks{};
-  // Per combination of the filter pairs (bit i set: the bytes of pair i are
-  // equal), the alternatives whose equal and differ tests on those pairs hold.
+  // Per combination of the tests of kFilterPairs (bit i set: test i holds),
+  // the alternatives whose tests that those settle hold; the same for
+  // kMoreFilterPairs.
   std::array<std::array<std::uint64_t, kWords>, std::size_t{1} << kFilterPairs.size()>
       pair_masks{};
+  std::array<std::array<std::uint64_t, kWords>, std::size_t{1} << kMoreFilterPairs.size()>
+      more_pair_masks{};
 };
+
+namespace detail {
+
+// Sets the bit of alternative i in every mask of `masks` (one per
+// combination of the tests in `group`) whose combination agrees with what
+// the alternative's pair tests require of those tests.
+template <std::size_t kGroup, class Masks>
+constexpr void add_to_pair_masks(const Alternative& a, std::size_t i,
+                                 const std::array<PairTest, kGroup>& group, Masks& masks) {
+  unsigned need_true = 0;
+  unsigned need_false = 0;
+  for (std::size_t k = 0; k < kGroup; ++k) {
+    for (std::uint8_t j = 0; j < a.pair_count; ++j) {
+      const int outcome = filter_outcome(group[k], a.pairs[j]);
+      if (outcome == 1) need_true |= 1u << k;
+      if (outcome == 0) need_false |= 1u << k;
+    }
+  }
+  const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+  for (unsigned combo = 0; combo < masks.size(); ++combo) {
+    if ((combo & need_true) == need_true && (combo & need_false) == 0) masks[combo][i / 64] |= bit;
+  }
+}
+
+}  // namespace detail
 
 // Joins the PositionMasks of the filter positions, given in the order of
 // kFilterPositions.
@@ -513,25 +570,8 @@ constexpr SetFilter<kWords, kMasks> join_masks(const Compiled& c,
   static_assert(sizeof...(PerPosition) == kFilterPositions.size());
   SetFilter<kWords, kMasks> f;
   for (std::size_t i = 0; i < c.alts.size(); ++i) {
-    const Alternative& a = c.alts[i];
-    // Bits of the pairs that the alternative needs equal, and different.
-    unsigned need_equal = 0;
-    unsigned need_differ = 0;
-    for (std::size_t k = 0; k < kFilterPairs.size(); ++k) {
-      for (std::uint8_t j = 0; j < a.pair_count; ++j) {
-        const PairTest& t = a.pairs[j];
-        const bool same_pair = (t.a == kFilterPairs[k].a && t.b == kFilterPairs[k].b) ||
-                               (t.a == kFilterPairs[k].b && t.b == kFilterPairs[k].a);
-        if (same_pair && t.op == PairOp::Equal) need_equal |= 1u << k;
-        if (same_pair && t.op == PairOp::Differ) need_differ |= 1u << k;
-      }
-    }
-    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-    for (unsigned combo = 0; combo < f.pair_masks.size(); ++combo) {
-      if ((combo & need_equal) == need_equal && (combo & need_differ) == 0) {
-        f.pair_masks[combo][i / 64] |= bit;
-      }
-    }
+    detail::add_to_pair_masks(c.alts[i], i, kFilterPairs, f.pair_masks);
+    detail::add_to_pair_masks(c.alts[i], i, kMoreFilterPairs, f.more_pair_masks);
   }
   std::size_t position = 0;
   std::size_t base = 0;
@@ -619,12 +659,22 @@ inline int first_row(const Compiled& c, const Filter& f, const WindowBytes& w) {
   for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
     combo |= (w[kFilterPairs[i].a] == w[kFilterPairs[i].b] ? 1u : 0u) << i;
   }
-  std::array<const std::uint64_t*, kFilterPositions.size() + 1> masks{};
+  unsigned more = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kMoreFilterPairs.size(); ++i) {
+    const PairTest& t = kMoreFilterPairs[i];
+    const std::uint8_t x = w[t.a];
+    const std::uint8_t y = w[t.b];
+    const bool holds = x == y || (t.op == PairOp::Match && Tests::same_class(x, y));
+    more |= (holds ? 1u : 0u) << i;
+  }
+  std::array<const std::uint64_t*, kFilterPositions.size() + 2> masks{};
 #pragma GCC unroll 8
   for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
     masks[i] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
   }
   masks[kFilterPositions.size()] = f.pair_masks[combo].data();
+  masks[kFilterPositions.size() + 1] = f.more_pair_masks[more].data();
 
   // AND the masks word by word, then find the words that hold any
   // alternative: few are left, mostly in the last words, so only those words
