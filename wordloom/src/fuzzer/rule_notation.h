@@ -31,12 +31,12 @@
 // changing its answer: bytes are grouped, per position, into the classes that
 // no alternative tells apart there, and every class gets a bit mask of the
 // alternatives whose set at that position holds it. A lookup ANDs the masks of
-// its window at the six positions that nearly every row tests, and one more
-// mask chosen by which of the pairs of positions that rows compare most hold
-// equal bytes, which leaves the alternatives whose tests there all hold, in
-// table order; it makes only their remaining tests (the equal and differ
-// tests on those pairs are already settled), and the first that holds gives
-// the row, as evaluating every row in order would.
+// its window at the six positions that nearly every row tests, and two more
+// masks chosen by which of the pair tests that rows make most hold (equal
+// bytes on a pair of positions, or match()), which leaves the alternatives
+// whose tests there all hold, in table order; it makes only their remaining
+// tests (those pair tests are already settled), and the first that holds
+// gives the row, as evaluating every row in order would.
 #ifndef WORDLOOM_SRC_FUZZER_RULE_NOTATION_H_
 #define WORDLOOM_SRC_FUZZER_RULE_NOTATION_H_
 
@@ -70,7 +70,6 @@ constexpr bool is_filter_position(std::uint8_t p) {
   }
   return false;
 }
-
 
 // A set of bytes as a 256-bit mask.
 struct ByteSet {
@@ -142,7 +141,7 @@ constexpr int filter_outcome(const PairTest& f, const PairTest& t) {
   return -1;
 }
 
-constexpr bool first_group_tests_equality() {
+constexpr bool filter_pair_ops_supported() {
   for (const PairTest& f : kFilterPairs) {
     if (f.op != PairOp::Equal) return false;
   }
@@ -151,7 +150,7 @@ constexpr bool first_group_tests_equality() {
   }
   return true;
 }
-static_assert(first_group_tests_equality(),
+static_assert(filter_pair_ops_supported(),
               "the first group of filter pairs tests equality only, the second also match()");
 
 constexpr bool settled_by_filter(const PairTest& t) {
@@ -171,8 +170,8 @@ struct Alternative {
   std::array<std::uint16_t, kPositions> set{};  // index into the pool; 0 is every byte
   std::uint16_t residual = 0;  // bit p: position p is tested and is not a filter position
   std::uint8_t pair_count = 0;
-  // The first `checked_pairs` pair tests are those the filter does not decide;
-  // the others (equal or different on a filter pair) follow them.
+  // The first `checked_pairs` pair tests are those the filter does not settle
+  // (see settled_by_filter); the others follow them.
   std::uint8_t checked_pairs = 0;
   std::array<PairTest, kMaxPairTests> pairs{};
 };
