@@ -1,14 +1,12 @@
 #include "wordloom/src/fuzzer/de.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <bit>
 #include <memory>
 #include <string>
 
 #include "wordloom/src/encoder.h"
 #include "wordloom/src/fuzzer/de_table.h"
+#include "wordloom/src/unicase.h"
 #include "wordloom/src/utf8.h"
 
 namespace wordloom::fuzzer::de {
@@ -316,19 +314,16 @@ bool relations_hold(const RowCode& code, const Bytes& w) {
 
 Stringx transform_userword(std::string_view typed_utf8) {
   if (!utf8::valid(typed_utf8)) return {};
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(typed_utf8.data(), static_cast<std::int32_t>(typed_utf8.size())));
-  text.toLower(icu::Locale::getRoot());
+  const std::string text = lower_text(typed_utf8);
 
   // æ and é become e, å becomes o, ß one s; then every run of equal
   // characters collapses into one, so the prepared word never holds a doubled
   // letter (a doubled list letter is always met by one typed letter).
   std::string out;
   out.reserve(typed_utf8.size());
-  UChar32 last = -1;
-  for (std::int32_t i = 0; i < text.length();) {
-    UChar32 c = text.char32At(i);
-    i += U16_LENGTH(c);
+  std::int32_t last = -1;
+  for (std::size_t i = 0; i < text.size();) {
+    std::int32_t c = utf8::next(text, i);
     if (c == 0xE6 || c == 0xE9) c = 'e';
     if (c == 0xE5) c = 'o';
     if (c == 0xDF) c = 's';

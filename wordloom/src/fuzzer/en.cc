@@ -1,8 +1,5 @@
 #include "wordloom/src/fuzzer/en.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <climits>
 #include <string>
 #include <utility>
@@ -10,6 +7,7 @@
 #include "wordloom/src/encoder.h"
 #include "wordloom/src/fuzzer/en_table.h"
 #include "wordloom/src/fuzzer/rule_notation.h"
+#include "wordloom/src/unicase.h"
 #include "wordloom/src/utf8.h"
 
 namespace wordloom::fuzzer::en {
@@ -109,13 +107,9 @@ std::optional<RuleMatch> match_rules(const State& s) {
 
 Stringx transform_userword(std::string_view typed_utf8) {
   if (typed_utf8.size() > static_cast<std::size_t>(INT32_MAX)) return Stringx();
-  // Full Unicode lower-case mapping (root locale); ill-formed input turns into
-  // U+FFFD and so into the empty word below.
-  std::string lowered;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(typed_utf8.data(),
-                                                static_cast<std::int32_t>(typed_utf8.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lowered);
+  if (!utf8::valid(typed_utf8)) return Stringx();
+  // Full Unicode lower-case mapping (root locale).
+  const std::string lowered = lower_text(typed_utf8);
   std::string prepared;
   prepared.reserve(lowered.size());
   for (std::size_t pos = 0; pos < lowered.size();) {
