@@ -84,7 +84,7 @@ struct AlbumSpec {
   std::vector<std::string> abbreviations;
 };
 
-// The plain buffer of the spec in its version's layout.
+// The plain buffer described by `spec`, in its version's layout.
 Bytes album_bytes(const AlbumSpec& spec);
 
 void write_pred_list(ByteWriter& w, const PredListSpec& list);
