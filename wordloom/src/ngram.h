@@ -144,7 +144,7 @@ class NgramPredictor {
   // offer(word, order, score) for each trigram (order 2), then bigram
   // (order 1) list entry whose word begins with the prefix; a true answer
   // ("the set is full") ends the walk. Entries naming a word id beyond the
-  // word table (malformed data) are skipped.
+  // word table, or the reserved id (malformed data), are skipped.
   template <typename Offer>
   void walk(std::span<const std::string_view> context, std::string_view prefix,
             Offer&& offer) const;
@@ -167,7 +167,9 @@ void NgramPredictor::walk(std::span<const std::string_view> context, std::string
     if (lists[k] == nullptr) continue;
     const std::uint64_t order = 2 - k;
     for (const PredEntry& e : *lists[k]) {
-      if (e.id >= words.size()) continue;
+      // 0xFFFF names the reserved node, never a word, even when an overlong
+      // table holds something at that position.
+      if (e.id == kNgramSpecial || e.id >= words.size()) continue;
       const Stringx& word = words[e.id];
       if (!prefix.empty() && !word_bytes_start_with(word.bytes(), prefix)) continue;
       if (offer(word, order, e.score)) return;

@@ -151,6 +151,16 @@ TEST(NgramPredictor, WalkOrdersTrigramsFirstAndFiltersByPrefix) {
   EXPECT_EQ(walk(p, {"i", "think"}, "", 3).size(), 3u);
 }
 
+TEST(NgramPredictor, TheReservedIdNamesNoWordEvenInAnOverlongTable) {
+  // Position 65535 has no id, so a list entry 0xFFFF (the reserved node)
+  // must not offer the word stored there.
+  std::vector<Stringx> many;
+  for (std::size_t i = 0; i < 65537; ++i) many.push_back(Stringx("w" + std::to_string(i)));
+  std::vector<AdjacencyEntry> entries = {{kNgramSpecial, 0, {{kNgramSpecial, 9}, {65534, 8}}}};
+  const NgramPredictor p(NgramGraph::from(std::move(entries)), WordIdMap::from(std::move(many)));
+  EXPECT_EQ(walk(p, {"w0"}, ""), (std::vector<Offer>{{"w65534", 1, 8}}));
+}
+
 Token word_token(std::string_view text, bool literal = false) {
   return Token{text, TokenType::Word, literal, false};
 }
