@@ -685,6 +685,19 @@ TEST(Launcher, ReportsAProgramThatCouldNotBeStarted) {
 
 // ---- the terminal host, end to end
 
+// Runs quillora-preferences on the tree's root and home with a lock that
+// always opens, its standard input read from the file `input`.
+platform::TaskOutcome runTerminalHost(TempTree& tree, const std::string& input) {
+  const std::string pkcheck = tree.file("pkcheck", "#!/bin/sh\nexit 0\n");
+  chmod(pkcheck.c_str(), 0755);
+  platform::SpawnTaskRunner tasks;
+  return tasks.run("/bin/sh",
+                   {"-c", shellQuoted(HOST_PROGRAM) + " --root " + shellQuoted(tree.path("root")) + " --home " +
+                              shellQuoted(tree.path("home")) + " --pkcheck " + shellQuoted(pkcheck) +
+                              " --resources " + shellQuoted(PANE_RESOURCES) + " --relaunch-delay 0 < " +
+                              shellQuoted(input)});
+}
+
 TEST(TerminalHost, ResetThroughStandardInput) {
   TempTree tree;
   tree.folder("root/Applications");
@@ -692,14 +705,8 @@ TEST(TerminalHost, ResetThroughStandardInput) {
   const std::string other = tree.file("home/Library/Preferences/Quillora/keep.txt");
   const std::string domain = tree.file("home/.config/user-defaults/com.tolvane.marrowfen.json", "{}");
   const std::string typomendDomain = tree.file("home/.config/user-defaults/com.pennlark.Typomend.json", "{}");
-  const std::string pkcheck = tree.file("pkcheck", "#!/bin/sh\nexit 0\n");
-  chmod(pkcheck.c_str(), 0755);
   const std::string input = tree.file("input", "press 0\nunlock\ndark\npress 0\n2\n0\n1\n1\nlock\n0\nquit\n");
-  platform::SpawnTaskRunner tasks;
-  const platform::TaskOutcome o = tasks.run(
-      "/bin/sh", {"-c", shellQuoted(HOST_PROGRAM) + " --root " + shellQuoted(tree.path("root")) + " --home " +
-                            shellQuoted(tree.path("home")) + " --pkcheck " + shellQuoted(pkcheck) + " --resources " +
-                            shellQuoted(PANE_RESOURCES) + " --relaunch-delay 0 < " + shellQuoted(input)});
+  const platform::TaskOutcome o = runTerminalHost(tree, input);
   EXPECT_EQ(o.status, 0) << o.err;
   const std::string& out = o.out;
   auto count = [&](const std::string& needle) {
@@ -722,27 +729,15 @@ TEST(TerminalHost, ResetThroughStandardInput) {
   EXPECT_TRUE(fs::exists(typomendDomain));  // Typomend was not included
 }
 
-}  // namespace
-}  // namespace prefpane
-
-namespace prefpane {
-namespace {
-
 TEST(TerminalHost, UninstallQuitsTheHost) {
   if (!platform::LinuxAppleScriptRunner::defaultElevator().empty())
     GTEST_SKIP() << "needs root: as another user the uninstall asks pkexec for an administrator's password";
   TempTree tree;
   const std::string app = tree.file("root/Applications/Quillora.app/Contents/MacOS/Quillora");
   const std::string prefs = tree.file("home/Library/Preferences/Quillora/x");
-  const std::string pkcheck = tree.file("pkcheck", "#!/bin/sh\nexit 0\n");
-  chmod(pkcheck.c_str(), 0755);
   // After the quit the remaining lines are never read.
   const std::string input = tree.file("input", "unlock\n4\n1\n1\nshow\n");
-  platform::SpawnTaskRunner tasks;
-  const platform::TaskOutcome o = tasks.run(
-      "/bin/sh", {"-c", shellQuoted(HOST_PROGRAM) + " --root " + shellQuoted(tree.path("root")) + " --home " +
-                            shellQuoted(tree.path("home")) + " --pkcheck " + shellQuoted(pkcheck) + " --resources " +
-                            shellQuoted(PANE_RESOURCES) + " --relaunch-delay 0 < " + shellQuoted(input)});
+  const platform::TaskOutcome o = runTerminalHost(tree, input);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("== Are you sure you want to uninstall? =="), std::string::npos);
   EXPECT_NE(o.out.find("Uninstall complete"), std::string::npos);
