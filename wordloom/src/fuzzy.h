@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "wordloom/src/fuzzer/state.h"
 #include "wordloom/src/stringx.h"
@@ -53,6 +54,14 @@ class FuzzAlgos {
 // language's rules. Exposed so the walk can be tested with a small rule set.
 std::optional<std::uint64_t> fuzzy_distance(fuzzer::RuleSet rules, std::string_view typed,
                                             std::string_view word);
+
+// The same walk, also returning the label of every step it applied (the step
+// that ends a walk included). For tests and diagnostics; allocates.
+struct FuzzyTrace {
+  std::optional<std::uint64_t> cost;
+  std::vector<std::string_view> labels;  // static texts of the rule set
+};
+FuzzyTrace fuzzy_trace(fuzzer::RuleSet rules, std::string_view typed, std::string_view word);
 
 }  // namespace wordloom
 

@@ -17,31 +17,17 @@ namespace {
 
 const FuzzAlgos kDe = FuzzAlgos::De;
 
-// One comparison as the matcher runs it: the cost from FuzzAlgos::distance,
-// and the labels of the steps, collected by walking the same way.
+// One comparison as the matcher runs it: the cost and the labels of the
+// steps.
 struct Walk {
   std::optional<std::uint64_t> cost;
   std::vector<std::string> labels;
 };
 
 Walk walk_bytes(const Stringx& typed, std::string_view list) {
-  Walk w;
-  w.cost = kDe.distance_bytes(typed.bytes(), list);
-  std::string lowered;
-  for (char c : list) lowered.push_back(static_cast<char>(lower_byte(static_cast<std::uint8_t>(c))));
-  State s;
-  s.typed = typed.bytes();
-  s.word = lowered;
-  while (s.typed_pos < s.typed.size() || s.word_pos < s.word.size()) {
-    const std::optional<RuleMatch> m = match_rules(s);
-    if (!m) break;
-    w.labels.emplace_back(m->label);
-    const std::uint64_t t = s.typed_pos;
-    const std::uint64_t d = s.word_pos;
-    s.forward(*m);
-    if ((s.typed_pos == t && s.word_pos == d) || s.total > 15) break;
-  }
-  return w;
+  const FuzzyTrace trace = fuzzy_trace(kDe.rules(), typed.bytes(), list);
+  EXPECT_EQ(trace.cost, kDe.distance_bytes(typed.bytes(), list));
+  return Walk{trace.cost, std::vector<std::string>(trace.labels.begin(), trace.labels.end())};
 }
 
 Walk walk(std::string_view typed, std::string_view list) {

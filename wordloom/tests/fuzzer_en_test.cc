@@ -28,21 +28,9 @@ std::optional<std::uint64_t> distance(const char* typed, const char* word) {
 
 // The labels of the steps the walk takes, in order.
 std::vector<std::string> steps(const char* typed, const char* word) {
-  const Stringx t = transform_userword(typed);
-  const Stringx w = Encoder::encode(word).to_lower();
-  State s;
-  s.typed = t.bytes();
-  s.word = w.bytes();
-  std::vector<std::string> out;
-  while (!(s.typed_pos == t.size() && s.word_pos == w.size())) {
-    const std::optional<RuleMatch> m = match_rules(s);
-    if (!m) break;
-    out.emplace_back(m->label);
-    const auto before = std::make_pair(s.typed_pos, s.word_pos);
-    s.forward(*m);
-    if (before == std::make_pair(s.typed_pos, s.word_pos)) break;
-  }
-  return out;
+  const FuzzyTrace trace =
+      fuzzy_trace(&match_rules, transform_userword(typed).bytes(), Encoder::encode(word).bytes());
+  return std::vector<std::string>(trace.labels.begin(), trace.labels.end());
 }
 
 struct Case {
