@@ -1,13 +1,12 @@
 // The exported singles functions and the ZephSinglesList record.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "testsupport/langdata.h"
+#include "testsupport/temp_dir.h"
 #include "zeph/include/zeph.h"
 #include "zeph/src/capi.h"
 
@@ -24,18 +23,9 @@ using List = std::unique_ptr<ZephSinglesList, ListDeleter>;
 
 class SinglesCapi : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("singles_capi_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    words_ = (dir_ / "words.txt").string();
-    std::ofstream(words_) << "hej\nhejsan\n";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path dir_;
-  std::string words_;
+  testsupport::TempDir tmp_;
+  const std::filesystem::path& dir_ = tmp_.path();
+  std::string words_ = tmp_.write("words.txt", "hej\nhejsan\n");
   Engine z_{zeph_new()};
 };
 
