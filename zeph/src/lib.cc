@@ -52,7 +52,7 @@ std::int32_t Zeph::language() const {
 }
 
 const std::string* Zeph::usermagnet(std::string_view typed) const {
-  const auto it = usermagnets_.find(std::string(typed));
+  const auto it = usermagnets_.find(typed);
   return it == usermagnets_.end() ? nullptr : &it->second;
 }
 

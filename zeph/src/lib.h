@@ -15,6 +15,7 @@
 #include "wordloom/src/markers.h"
 #include "wordloom/src/result.h"
 #include "wordloom/src/singles.h"
+#include "wordloom/src/unicase.h"
 #include "wordloom/src/wordlist.h"
 
 namespace zeph {
@@ -64,7 +65,7 @@ class Zeph {
   wordloom::Wordlist<wordloom::WpUser> userwords_;
   wordloom::Catalogue catalogue_;
   std::string version_;
-  std::unordered_map<std::string, std::string> usermagnets_;
+  std::unordered_map<std::string, std::string, wordloom::TextHash, wordloom::TextEq> usermagnets_;
 };
 
 // The language codes of the exported interface (1 to 6, 0 for none) and the
