@@ -93,9 +93,10 @@ class LineReader {
 };
 
 std::string trim(std::string s) {
-  const size_t b = s.find_first_not_of(" \t\r");
+  constexpr const char* ws = " \t\r\n";
+  const size_t b = s.find_first_not_of(ws);
   if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
 void showPane(const prefpane::MainView& v) {
@@ -276,7 +277,8 @@ int main(int argc, char** argv) {
     wordloom::Result<prefpane::HostOptions> parsed =
         prefpane::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), cwd);
     if (!parsed.ok()) {
-      std::cerr << "quillora-preferences: " << parsed.error() << "\n\n" << prefpane::kHostUsage;
+      // The usage first, so that the reason stays in sight at its end.
+      std::cerr << prefpane::kHostUsage << "\nquillora-preferences: " << parsed.error() << "\n";
       return 2;
     }
     prefpane::HostOptions& o = *parsed;
