@@ -22,6 +22,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -226,7 +227,8 @@ int run(const prefpane::HostOptions& o, const std::filesystem::path& defaultsFol
 
     line = trim(line);
     std::string command = line;
-    if (command.starts_with("press ")) command = trim(command.substr(6));
+    const bool press = command.starts_with("press ");
+    if (press) command = trim(command.substr(6));
     if (command == "help") {
       std::cout << kCommands;
     } else if (command == "show") {
@@ -255,6 +257,8 @@ int run(const prefpane::HostOptions& o, const std::filesystem::path& defaultsFol
       } else {
         pane.onRemoveUserPrefs(&b);
       }
+    } else if (press || prefpane::parseWholeNumber(command, std::numeric_limits<long long>::max())) {
+      std::cout << "There is no such button: press one from 0 to 4.\n";
     } else if (!command.empty()) {
       std::cout << "Unknown command; type help.\n";
     }

@@ -276,11 +276,12 @@ TEST(TerminalHost, OnlyAWholeButtonNumberAnswersAnAlert) {
   const std::string settings = tree.file("home/Library/Preferences/Quillora/UserPrefsStore.sqlite");
   const std::string domain = tree.file("home/.config/user-defaults/com.pennlark.Quillora.json", "{}");
   const std::string input =
-      tree.file("input", "unlock\n0\n1abc\n\n-1\n99\n 1\n0\n+1\n1.0\n1 \n3\nhelp\n2\nquit\n");
+      tree.file("input", "press 5\n7\nunlock\n0\n1abc\n\n-1\n99\n 1\n0\n+1\n1.0\n1 \n3\nhelp\n2\nquit\n");
   const platform::TaskOutcome o = runTerminalHost(tree, input);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(count(o.out, "Answer with a button's number."), 10u) << o.out;
   EXPECT_EQ(o.out.find("Success!"), std::string::npos) << o.out;
+  EXPECT_EQ(count(o.out, "There is no such button: press one from 0 to 4."), 2u) << o.out;
   // "help" lists the answers of the open alert.
   EXPECT_NE(o.out.find("1 = Reset"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("2 = Cancel"), std::string::npos) << o.out;
