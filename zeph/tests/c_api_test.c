@@ -13,6 +13,9 @@ _Static_assert(offsetof(ZephSinglesEntry, description) == 16, "description offse
 _Static_assert(offsetof(ZephSinglesEntry, enabled) == 24, "enabled offset");
 _Static_assert(sizeof(ZephSinglesList) == 520, "ZephSinglesList size");
 _Static_assert(offsetof(ZephSinglesList, singles) == 8, "singles offset");
+_Static_assert(sizeof(ZephLookupOptions) == 8, "ZephLookupOptions size");
+_Static_assert(offsetof(ZephLookupOptions, variant) == 0, "variant offset");
+_Static_assert(offsetof(ZephLookupOptions, filter) == 4, "filter offset");
 
 static int failures = 0;
 
@@ -62,6 +65,14 @@ int main(void) {
     CHECK(zeph_load_language_from_buf(z, NULL, 1) == -1);
     CHECK(zeph_load_language_from_buf(NULL, model, sizeof model) == -1);
     CHECK(zeph_language(NULL) == 0);
+  }
+
+  /* Unknown words need a dictionary; that model has none. */
+  {
+    ZephLookupOptions options = {1, 0};
+    CHECK(zeph_unknown_words(z, "zorp", options) == NULL);
+    CHECK(zeph_unknown_words(NULL, "zorp", options) == NULL);
+    CHECK(zeph_unknown_words(z, NULL, options) == NULL);
   }
 
   zeph_free_string(NULL);
