@@ -130,11 +130,12 @@ typedef struct ZephLookupOptions {
  * (in any case) know, in text order and repeated as often as they occur,
  * joined by line feeds with none at the end; the empty text when there are
  * none. Words, e-mail addresses and URLs are checked; numbers, dates,
- * initials, abbreviations and punctuation never count as unknown. A word
- * ending with "-" is looked up without it. A run of 101 bytes or more without
- * white space is skipped. A text that is not valid UTF-8 is read as the empty
- * text. NULL for a NULL engine or text, or when no dictionary is loaded.
- * Release the result with zeph_free_string. */
+ * initials, the language's abbreviations, punctuation and anything without a
+ * letter never count as unknown. A word ending with "-" is looked up without
+ * it. A run of 101 bytes or more without white space is skipped. A text that
+ * is not valid UTF-8 is read as the empty text. NULL for a NULL engine or
+ * text, or when no dictionary is loaded. Release the result with
+ * zeph_free_string. */
 ZEPH_EXPORT char* zeph_unknown_words(Zeph* engine, const char* text, ZephLookupOptions options);
 
 #ifdef __cplusplus

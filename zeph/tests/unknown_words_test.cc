@@ -105,6 +105,9 @@ TEST(UnknownWords, ListsWhatNeitherDictionaryNorUserWordsKnow) {
       // Numbers, days, initials, abbreviations, ellipses and punctuation.
       {"12 3.5 -5 1,000.50 31 J. a. ... e.g. & \xC2\xA7", 0, ""},
       {"e.g zorp", 0, "e.g\nzorp"},
+      // Tokens without a letter are no words, whatever the tokenizer calls
+      // them: dashes, rows of dots, symbols, dates with hyphens.
+      {"cat \xE2\x80\x94 mat ..... 2024-05-01 -- ' \xE2\x82\xAC \xF0\x9F\x98\x80 zorp", 0, "zorp"},
       // Any Unicode white space separates; words outside ISO-8859-1 are not in
       // the dictionary.
       {"zorp\xC2\xA0" "blip\xE2\x80\x83" "cat \xCE\xB6\xCF\x89\xCE\xAE", 0,
@@ -123,6 +126,31 @@ TEST(UnknownWords, ListsWhatNeitherDictionaryNorUserWordsKnow) {
     EXPECT_EQ(unknown(z.get(), c.text.c_str(), c.variant), c.expected)
         << "text: " << c.text << ", variant " << c.variant;
   }
+}
+
+// Long texts remember the answers of recent lookups; a word must still get
+// its own answer, exact case and hyphen included, when other words take its
+// place in the memory or it comes back later.
+TEST(UnknownWords, LongTextsGiveTheAnswersOfEachWord) {
+  const Engine z = engine_with(model(true));
+  const struct {
+    const char* word;
+    bool unknown;
+  } pool[] = {{"cat", false},   {"zorp", true},  {"Zorp", true},  {"paris", true},
+              {"Paris", false}, {"PARIS", false}, {"blorf", false}, {"BLORF", false},
+              {"well-", false}, {"zorp-", true},  {"the", false},   {"teh", true}};
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const auto& p = pool[static_cast<std::size_t>(i) % std::size(pool)];
+    // Every fifth word is new, so the remembered answers keep being replaced.
+    const std::string word = i % 5 == 4 ? "zq" + std::to_string(i) : p.word;
+    const bool unknown = i % 5 == 4 || p.unknown;
+    text += word + (i % 9 == 8 ? ". " : " ");
+    if (unknown) expected += (expected.empty() ? "" : "\n") + word;
+  }
+  ASSERT_GT(text.size(), 100000u);
+  EXPECT_EQ(unknown(z.get(), text.c_str()), expected);
 }
 
 TEST(UnknownWords, NullArgumentsAndNoDictionaryGiveNull) {
