@@ -118,6 +118,26 @@ ZEPH_EXPORT void zeph_singles_free_list(ZephSinglesList* list);
 /* Releases one entry block (not the texts it points to). NULL is ignored. */
 ZEPH_EXPORT void zeph_singles_free_single(ZephSinglesEntry* entry);
 
+/* ---- Unknown words ---- */
+
+/* Options of the word lookups (8 bytes, passed by value). */
+typedef struct ZephLookupOptions {
+  uint32_t variant; /* spelling variant: 1 or 2 admit only that variant's words */
+  uint32_t filter;  /* not read; kept for the layout */
+} ZephLookupOptions;
+
+/* The words of `text` that neither the loaded dictionary nor the user words
+ * (in any case) know, in text order and repeated as often as they occur,
+ * joined by line feeds with none at the end; the empty text when there are
+ * none. Words, e-mail addresses and URLs are checked; numbers, dates,
+ * initials, the language's abbreviations, punctuation and anything without a
+ * letter never count as unknown. A word ending with "-" is looked up without
+ * it. A run of 101 bytes or more without white space is skipped. A text that
+ * is not valid UTF-8 is read as the empty text. NULL for a NULL engine or
+ * text, or when no dictionary is loaded. Release the result with
+ * zeph_free_string. */
+ZEPH_EXPORT char* zeph_unknown_words(Zeph* engine, const char* text, ZephLookupOptions options);
+
 #ifdef __cplusplus
 }
 #endif
