@@ -149,6 +149,10 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
   const Queries q(options);
 
   // 2. The typed word itself, then a user magnet or else the dictionary's.
+  // Whether a magnet was offered here: the phonetic search (step 6) finds a
+  // dictionary magnet typed in full again, and must not offer its target a
+  // second time.
+  bool magnet_offered = false;
   if (!typed.empty()) {
     std::uint8_t typed_list = 0;
     if (const auto entry = dict->find(typed, q.typed)) {
@@ -180,6 +184,7 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
       c.wordlist = entry ? static_cast<std::uint8_t>(entry->wordlist_type())
                          : static_cast<std::uint8_t>(wordloom::WordlistType::WpUser);
       list.add_candidate(std::move(c));
+      magnet_offered = true;
     } else if (const auto magnet = dict->find_magnet(typed)) {
       if (const auto target = dict->word_from_magnet(*magnet, q.plain)) {
         CandidateConcrete c;
@@ -188,6 +193,7 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
         c.autocorrect = magnet_autocorrect;
         c.wordlist = static_cast<std::uint8_t>(target->wordlist_type());
         list.add_candidate(std::move(c));
+        magnet_offered = true;
       }
     }
   }
@@ -242,9 +248,11 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
       CandidateConcrete c;
       if ((m.entry.attr() & kMagnetBits) != 0) {
         // A magnet entry offers its target, and only when it was typed in
-        // full; otherwise it offers nothing.
+        // full and step 2 offered no magnet (the user's, which overrides the
+        // dictionary's, or this very one, whose autocorrect flag a second
+        // copy would wipe out); otherwise it offers nothing.
         if (const auto target = dict->word_from_magnet(m.entry, q.fuzzy_magnet)) {
-          if (result->fuzzy || result->rank != 0) continue;
+          if (result->fuzzy || result->rank != 0 || magnet_offered) continue;
           c.word = target->text();
           c.magnet = 1;
         } else {
