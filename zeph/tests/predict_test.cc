@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -192,7 +193,7 @@ TEST(PredictRecords, NoLanguageOrNoWantedCandidatesGiveNothing) {
 
   const Engine z = engine_with(small_english());
   EXPECT_EQ(predict(z.get(), "hello", {.max = 0})->count, 0u);
-  EXPECT_EQ(predict(z.get(), "hello", {.max = 25})->count, predict(z.get(), "hello")->count);
+  EXPECT_EQ(z->engine.predict(c_options({.max = 25}), "hello").limit(), 10u);
 }
 
 TEST(PredictRecords, EntriesCarryTheCandidateFields) {
@@ -250,13 +251,15 @@ TEST(PredictRecords, TypedKnownAndVariantFlag) {
   EXPECT_EQ(known("", 0), 0);        // no typed word, empty list
 }
 
-TEST(PredictRecords, RecordsOutliveTheEngine) {
+TEST(PredictRecords, RecordsOutliveTheEngineAndMoveToOtherThreads) {
   Engine z = engine_with(small_english());
-  const Result r = predict(z.get(), "hel");
-  const Res2 r2(zeph_predict2(z.get(), 3, 0, "hel"));
+  Result r = predict(z.get(), "hel");
+  Res2 r2(zeph_predict2(z.get(), 3, 0, "hel"));
   z.reset();
-  EXPECT_EQ(shown(*r), kHel);
-  EXPECT_STREQ(r2->words[0], "hel");
+  std::thread([r = std::move(r), r2 = std::move(r2)] {
+    EXPECT_EQ(shown(*r), kHel);
+    EXPECT_STREQ(r2->words[0], "hel");
+  }).join();
 }
 
 TEST(PredictRecords, WordWithNulIsEmptyOrNull) {
