@@ -7,6 +7,7 @@
 // newcomer goes through add_candidate.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
