@@ -9,16 +9,27 @@ namespace {
 constexpr std::string_view kAdminPrefix = "do shell script \"";
 constexpr std::string_view kAdminSuffix = "\" with administrator privileges";
 
-// pkexec's statuses when the user dismissed the prompt or was not authorized.
+// pkexec's statuses: the user dismissed the prompt; no authorization could
+// be obtained (not authorized, no polkit authority, or another error).
 constexpr int kElevatorDismissed = 126;
 constexpr int kElevatorNotAuthorized = 127;
 
-std::string trimmed(std::string_view s) {
+// `text` on one line: its lines trimmed, the empty ones dropped, the rest
+// joined with one space (pkexec's messages run over several lines).
+std::string oneLine(std::string_view text) {
   constexpr std::string_view ws = " \t\r\n\v\f";
-  const size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  const size_t e = s.find_last_not_of(ws);
-  return std::string(s.substr(b, e - b + 1));
+  std::string out;
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    const size_t b = line.find_first_not_of(ws);
+    if (b == std::string_view::npos) continue;
+    line = line.substr(b, line.find_last_not_of(ws) - b + 1);
+    if (!out.empty()) out.push_back(' ');
+    out.append(line);
+  }
+  return out;
 }
 
 }  // namespace
@@ -87,10 +98,13 @@ std::optional<std::string> LinuxAppleScriptRunner::execute(const std::string& so
   argv.erase(argv.begin());
   const TaskOutcome outcome = tasks_.run(program, argv);
   if (outcome.status == 0) return std::nullopt;
-  if (!elevator_.empty() && (outcome.status == kElevatorDismissed || outcome.status == kElevatorNotAuthorized)) {
-    return std::string(kUserCanceled);
+  if (!elevator_.empty() && outcome.status == kElevatorDismissed) return std::string(kUserCanceled);
+  std::string description = oneLine(outcome.err);
+  // Nobody was asked (not authorized, or no polkit authority at all): the
+  // elevator's own message says which, and nothing may read as a cancel.
+  if (!elevator_.empty() && outcome.status == kElevatorNotAuthorized && description.empty()) {
+    return "pkexec could not obtain administrator rights (exit status 127).";
   }
-  std::string description = trimmed(outcome.err);
   if (description.empty()) description = "The command exited with status " + std::to_string(outcome.status) + ".";
   return description;
 }

@@ -42,7 +42,10 @@ class AppleScriptRunner {
   virtual std::optional<std::string> execute(const std::string& source) = 0;
 };
 
-// The error description when the administrator prompt was refused.
+// The error description when the user dismissed the administrator prompt
+// (pkexec's status 126). When no authorization could be had at all (127:
+// not authorized, no polkit authority) the description is pkexec's own
+// message instead.
 inline constexpr std::string_view kUserCanceled = "User canceled.";
 
 class LinuxAppleScriptRunner final : public AppleScriptRunner {

@@ -37,14 +37,29 @@ class PolkitAuthorizer final : public Authorizer {
   // The arguments of pkcheck for `right` and this process.
   static std::vector<std::string> pkcheckArguments(std::string_view right, uint32_t flags, long pid);
 
+  // Why the right was refused, as far as pkcheck's status and message tell.
+  enum class Refusal {
+    None,                // the last request succeeded (or none was made)
+    PkcheckMissing,      // pkcheck could not be started
+    NoAuthority,         // no polkit authority answers (no system bus or daemon)
+    ActionNotInstalled,  // polkit does not know the right's action
+    NoAgent,             // authentication is needed but no agent can ask (status 2)
+    Dismissed,           // the user dismissed the authentication (status 3)
+    NotAuthorized,       // polkit refused this user (status 1)
+    Other,               // any other failure
+  };
+
   bool obtain(std::string_view right, uint32_t flags) override;
   // What pkcheck said the last time it refused (empty after success).
   const std::string& lastRefusal() const { return lastRefusal_; }
+  Refusal lastRefusalKind() const { return lastRefusalKind_; }
+  const std::string& program() const { return pkcheck_; }
 
  private:
   TaskRunner& tasks_;
   std::string pkcheck_;
   std::string lastRefusal_;
+  Refusal lastRefusalKind_ = Refusal::None;
 };
 
 // Test double: grants or refuses as told and records the requests.

@@ -39,9 +39,15 @@ class Fd {
   int fd_;
 };
 
+// The home folder: $HOME when it is set, else (only when it is unset or
+// empty) the password database's entry. A relative HOME finds nothing: the
+// process was told a home, and another one must not stand in for it.
 std::optional<fs::path> homeFolder() {
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return fs::path(home);
+  if (home != nullptr && home[0] != '\0') {
+    if (home[0] == '/') return fs::path(home);
+    return std::nullopt;
+  }
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
@@ -181,7 +187,7 @@ std::unique_ptr<UserDefaults> UserDefaults::suite(std::string_view name) {
 }
 
 std::unique_ptr<UserDefaults> UserDefaults::open(std::string_view name, const fs::path& folder) {
-  if (!isValidDomainName(name) || !ensureFolder(folder)) return nullptr;
+  if (!isValidDomainName(name) || !folder.is_absolute() || !ensureFolder(folder)) return nullptr;
   std::unique_ptr<UserDefaults> defaults(new UserDefaults(std::string(name), folder));
   std::lock_guard lock(defaults->mutex_);
   defaults->reloadLocked();
@@ -189,6 +195,10 @@ std::unique_ptr<UserDefaults> UserDefaults::open(std::string_view name, const fs
 }
 
 std::unique_ptr<UserDefaults> UserDefaults::standard() { return suite(applicationDomain()); }
+
+std::unique_ptr<UserDefaults> UserDefaults::standard(const fs::path& folder) {
+  return open(applicationDomain(), folder);
+}
 
 void UserDefaults::setApplicationDomain(std::string name) {
   std::lock_guard lock(applicationDomainMutex);
@@ -218,12 +228,16 @@ bool UserDefaults::setPersistentDomain(const DefaultsDictionary& values, std::st
 
 bool UserDefaults::removePersistentDomain(std::string_view name) {
   std::optional<fs::path> folder = userDefaultsFolder();
-  if (!folder || !isValidDomainName(name)) return false;
+  return folder && removePersistentDomain(name, *folder);
+}
+
+bool UserDefaults::removePersistentDomain(std::string_view name, const fs::path& folder) {
+  if (!isValidDomainName(name) || !folder.is_absolute()) return false;
   std::error_code ec;
-  if (!fs::is_directory(*folder, ec)) return !fs::exists(*folder, ec) && !ec;
-  FolderLock lock(*folder);
+  if (!fs::is_directory(folder, ec)) return !fs::exists(folder, ec) && !ec;
+  FolderLock lock(folder);
   if (!lock.ok()) return false;
-  if (::unlink(domainFile(*folder, name).c_str()) != 0 && errno != ENOENT) return false;
+  if (::unlink(domainFile(folder, name).c_str()) != 0 && errno != ENOENT) return false;
   ::fsync(lock.fd());
   return true;
 }

@@ -3,10 +3,14 @@
 //
 // Layout: the domain (suite) named N is the file N.json in the user-defaults
 // folder, $XDG_CONFIG_HOME/user-defaults, or ~/.config/user-defaults when
-// XDG_CONFIG_HOME is unset, empty or not absolute. The file holds one JSON
-// object whose members are the domain's keys. Other programs of the same user
-// (the main application, the preference pane) share a domain by opening the
-// same name.
+// XDG_CONFIG_HOME is unset, empty or not absolute. The home folder is $HOME;
+// only when HOME is unset or empty is it the password database's entry, and a
+// relative HOME gives no folder at all (nothing opens) rather than another
+// home. Programs that are told which home to act on pass the folder outright
+// (open, standard and removePersistentDomain with a folder). The file holds
+// one JSON object whose members are the domain's keys. Other programs of the
+// same user (the main application, the preference pane) share a domain by
+// opening the same name.
 //
 // Writes are atomic: every change rewrites the whole file through a temporary
 // file in the same folder that is flushed to disk (fsync) and renamed over the
@@ -59,13 +63,15 @@ class UserDefaults {
   // the name cannot be a domain, no home folder is known or the folder cannot
   // be created.
   static std::unique_ptr<UserDefaults> suite(std::string_view name);
-  // The same, in an explicit folder.
+  // The same, in an explicit folder, which must be absolute.
   static std::unique_ptr<UserDefaults> open(std::string_view name,
                                             const std::filesystem::path& folder);
 
   // The standard user defaults: the domain of this application (see
   // setApplicationDomain).
   static std::unique_ptr<UserDefaults> standard();
+  // The same, in an explicit (absolute) user-defaults folder.
+  static std::unique_ptr<UserDefaults> standard(const std::filesystem::path& folder);
   // Sets the domain of the standard user defaults for this process, for
   // example "com.tolvane.Quillora". Until set, it is the program's name.
   static void setApplicationDomain(std::string name);
@@ -80,6 +86,9 @@ class UserDefaults {
   // Removes the whole domain: deletes its file. True when the domain is gone
   // afterwards (also when it never existed).
   static bool removePersistentDomain(std::string_view name);
+  // The same, in an explicit user-defaults folder; false when it is not
+  // absolute.
+  static bool removePersistentDomain(std::string_view name, const std::filesystem::path& folder);
 
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;

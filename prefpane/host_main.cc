@@ -2,24 +2,27 @@
 // It loads the Quillora preference pane and lets a person (or a test, through
 // standard input) open the lock, press the buttons and answer the alerts.
 //
-// Options: --root and --home put the local and the user domain elsewhere
-// (for trying the pane out on a copy); --resources, --open and --pkcheck name
-// the resource folder, the open program and pkcheck; --relaunch-delay and
-// --quit-wait-ms change the 5-second delay of the reopening and the 10-second
-// wait for a quitting application.
+// The options (see kHostUsage, printed by --help) put the local and the user
+// domain elsewhere (--root, --home: for trying the pane out on a copy), name
+// the resource folder, the open program and pkcheck, and change the delay of
+// the reopening and the wait for a quitting application. At start the host
+// prints the folders it acts on.
 //
 // Commands, one a line: help, show, unlock, lock, press <0-4> (or just the
 // number), dark, light, quit. While an alert is shown: the number of a
-// button, or "x" to toggle its checkbox. The program also quits when the pane
+// button, exactly ("1", not "1abc" or " 1"), "x" to toggle its checkbox,
+// "help" for its answers, or "quit". The program also quits when the pane
 // asks (after an uninstall) and at the end of its input.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -32,26 +35,14 @@
 #include "platform/search_paths.h"
 #include "platform/shell_task.h"
 #include "platform/system_log.h"
+#include "platform/user_defaults.h"
 #include "platform/workspace.h"
+#include "prefpane/host_options.h"
 #include "prefpane/main_view.h"
 #include "prefpane/pref_pane.h"
 #include "prefpane/preference_domains.h"
 
 namespace {
-
-struct Options {
-  std::string root = "/";
-  std::string home;
-  std::string resources;
-  std::string open;
-  std::string pkcheck = "/usr/bin/pkcheck";
-  int relaunchDelaySeconds = 5;
-  int quitWaitMs = 10000;
-};
-
-constexpr const char* kUsage =
-    "usage: quillora-preferences [--root DIR] [--home DIR] [--resources DIR] [--open PROGRAM]\n"
-    "                            [--pkcheck PROGRAM] [--relaunch-delay SECONDS] [--quit-wait-ms MS]\n";
 
 // The system log, echoed to standard error so that a person sees it too.
 class TerminalLog final : public platform::SystemLog {
@@ -103,9 +94,10 @@ class LineReader {
 };
 
 std::string trim(std::string s) {
-  const size_t b = s.find_first_not_of(" \t\r");
+  constexpr const char* ws = " \t\r\n";
+  const size_t b = s.find_first_not_of(ws);
   if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
 void showPane(const prefpane::MainView& v) {
@@ -133,46 +125,53 @@ void showAlert(const platform::Alert& a) {
   std::cout << "answer> " << std::flush;
 }
 
-bool parseArgs(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (i + 1 >= argc) return false;
-    const std::string v = argv[++i];
-    if (a == "--root") o.root = v;
-    else if (a == "--home") o.home = v;
-    else if (a == "--resources") o.resources = v;
-    else if (a == "--open") o.open = v;
-    else if (a == "--pkcheck") o.pkcheck = v;
-    else if (a == "--relaunch-delay") o.relaunchDelaySeconds = std::atoi(v.c_str());
-    else if (a == "--quit-wait-ms") o.quitWaitMs = std::atoi(v.c_str());
-    else return false;
-  }
-  return true;
+// The answers of the alert on screen, for "help".
+void showAlertAnswers(const platform::Alert& a) {
+  std::cout << "Answers:";
+  for (size_t i = 0; i < a.buttons.size(); ++i) std::cout << (i == 0 ? " " : ", ") << i + 1 << " = " << a.buttons[i];
+  std::cout << "\n";
+  if (a.accessoryView) std::cout << "x = tick or clear \"" << a.accessoryView->title << "\"\n";
+  std::cout << "quit = leave without answering (nothing is done)\n";
 }
 
-int run(const Options& o) {
+constexpr const char* kCommands =
+    "Commands:\n"
+    "  unlock       open the lock (asks polkit; the buttons work only while it is open)\n"
+    "  lock         close the lock\n"
+    "  press N, N   press button N (0 reset user settings, 1 reset user data,\n"
+    "               2 reset permissions, 3 factory reset, 4 uninstall)\n"
+    "  dark, light  switch the appearance\n"
+    "  show         show the pane again\n"
+    "  help         this list (while an alert is open: its answers)\n"
+    "  quit         leave\n";
+
+int run(const prefpane::HostOptions& o, const std::filesystem::path& defaultsFolder) {
   platform::SpawnTaskRunner tasks;
   TerminalLog log;
   platform::MainQueue mainQueue;
   platform::ThreadDispatch dispatch(mainQueue);
   const platform::SearchPaths paths{o.root, o.home};
-  platform::ResourceFolder bundle(o.resources);
+  platform::ResourceFolder bundle(o.resources.string());
   platform::LocalFileManager files;
   bool quitRequested = false;
   platform::LinuxAppleScriptRunner appleScript(tasks, platform::LinuxAppleScriptRunner::defaultElevator(),
                                                [&] { quitRequested = true; });
-  platform::PolkitAuthorizer authorizer(tasks, o.pkcheck);
+  platform::PolkitAuthorizer authorizer(tasks, o.pkcheck.string());
   platform::SheetQueue alerts;
   platform::ProcWorkspace workspace(paths.localApplications(), dispatch);
-  prefpane::StandardUserDefaults domains;
+  prefpane::StandardUserDefaults domains(defaultsFolder);
   prefpane::MainView view(authorizer);
 
   prefpane::QL6MacPrefPane pane(
       prefpane::PaneEnvironment{bundle, paths, files, tasks, appleScript, log, alerts, workspace, domains, dispatch,
-                                o.open, o.relaunchDelaySeconds, std::chrono::milliseconds(o.quitWaitMs)},
+                                o.open.string(), o.relaunchDelaySeconds, std::chrono::milliseconds(o.quitWaitMs)},
       view);
   pane.mainViewDidLoad();
-  std::cout << "Type help for the commands.\n";
+  std::cout << "Quillora Preferences acts on these folders; its actions remove files there.\n"
+            << "  root (local domain):  " << o.root.string() << "\n"
+            << "  home (user domain):   " << o.home.string() << "\n"
+            << "  user defaults:        " << defaultsFolder.string() << "\n"
+            << "Type help for the commands.\n";
   showPane(view);
 
   LineReader in;
@@ -195,33 +194,51 @@ int run(const Options& o) {
       if (in.atEnd()) break;
       continue;
     }
-    line = trim(line);
+    // A line end of CR LF input is not part of the answer.
+    if (line.ends_with('\r')) line.pop_back();
     prompted = false;
 
     if (alerts.hasPending()) {
-      if (line == "x") {
-        if (alerts.front().alert.accessoryView) {
-          alerts.front().alert.accessoryView->state = !alerts.front().alert.accessoryView->state;
+      const platform::Alert& alert = alerts.front().alert;
+      // Words may carry spaces around them; a button's number may not.
+      const std::string word = trim(line);
+      alertOnScreen = false;
+      if (word == "x") {
+        if (alert.accessoryView) {
+          alert.accessoryView->state = !alert.accessoryView->state;
+        } else {
+          std::cout << "This alert has no checkbox.\n";
         }
-        alertOnScreen = false;
         continue;
       }
-      const int choice = std::atoi(line.c_str());
-      alertOnScreen = false;
-      if (!alerts.answer(static_cast<size_t>(choice - 1))) std::cout << "Answer with a button's number.\n";
+      if (word == "help") {
+        showAlertAnswers(alert);
+        continue;
+      }
+      if (word == "quit") break;
+      const std::optional<size_t> choice = prefpane::parseButtonAnswer(line, alert.buttons.size());
+      if (!choice || !alerts.answer(*choice)) {
+        std::cout << "Answer with a button's number.\n";
+        continue;
+      }
       if (!alerts.hasPending()) showPane(view);
       continue;
     }
 
+    line = trim(line);
     std::string command = line;
-    if (command.starts_with("press ")) command = trim(command.substr(6));
+    const bool press = command.starts_with("press ");
+    if (press) command = trim(command.substr(6));
     if (command == "help") {
-      std::cout << "show, unlock, lock, press <0-4> (or the number), dark, light, quit\n";
+      std::cout << kCommands;
     } else if (command == "show") {
       showPane(view);
     } else if (command == "unlock") {
       if (!view.lock.authorize()) {
-        std::cout << "The lock stays closed. " << authorizer.lastRefusal() << "\n";
+        std::cout << prefpane::lockRefusalSentence(authorizer.lastRefusalKind(), authorizer.program(), getpid())
+                  << "\n";
+        const std::string said = trim(authorizer.lastRefusal());
+        if (!said.empty()) std::cout << "(pkcheck said: " << said << ")\n";
       }
       showPane(view);
     } else if (command == "lock") {
@@ -240,6 +257,8 @@ int run(const Options& o) {
       } else {
         pane.onRemoveUserPrefs(&b);
       }
+    } else if (press || prefpane::parseWholeNumber(command, std::numeric_limits<long long>::max())) {
+      std::cout << "There is no such button: press one from 0 to 4.\n";
     } else if (!command.empty()) {
       std::cout << "Unknown command; type help.\n";
     }
@@ -253,24 +272,52 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   try {
-    Options o;
-    if (!parseArgs(argc, argv, o)) {
-      std::cerr << kUsage;
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec) {
+      std::cerr << "quillora-preferences: the working directory cannot be read: " << ec.message() << "\n";
       return 2;
     }
-    std::error_code ec;
+    wordloom::Result<prefpane::HostOptions> parsed =
+        prefpane::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), cwd);
+    if (!parsed.ok()) {
+      // The usage first, so that the reason stays in sight at its end.
+      std::cerr << prefpane::kHostUsage << "\nquillora-preferences: " << parsed.error() << "\n";
+      return 2;
+    }
+    prefpane::HostOptions& o = *parsed;
+    if (o.help) {
+      std::cout << prefpane::kHostUsage;
+      return 0;
+    }
+
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path dir = ec ? std::filesystem::path(".") : self.parent_path();
+    const std::filesystem::path dir = ec ? cwd : self.parent_path();
+    std::filesystem::path defaultsFolder;
     if (o.home.empty()) {
-      o.home = platform::SearchPaths::system().home.string();
+      wordloom::Result<std::filesystem::path> home = prefpane::homeFromEnvironment(std::getenv("HOME"));
+      if (!home.ok()) {
+        std::cerr << "quillora-preferences: " << home.error() << "\n";
+        return 2;
+      }
+      o.home = *home;
+      // The user defaults of the user's own environment (XDG_CONFIG_HOME, HOME).
+      const std::optional<std::filesystem::path> folder = platform::userDefaultsFolder();
+      if (!folder) {
+        std::cerr << "quillora-preferences: no user-defaults folder can be found; give the home with --home\n";
+        return 2;
+      }
+      defaultsFolder = *folder;
     } else {
-      // Every user-domain location follows the given home, the user defaults too.
+      // Every user-domain location follows the given home, the user defaults
+      // too, also for the programs the pane starts.
+      defaultsFolder = o.home / ".config" / "user-defaults";
       setenv("HOME", o.home.c_str(), 1);
       unsetenv("XDG_CONFIG_HOME");
     }
-    if (o.resources.empty()) o.resources = (dir / "resources").string();
-    if (o.open.empty()) o.open = (dir / "quillora-open").string();
-    return run(o);
+    if (o.resources.empty()) o.resources = dir / "resources";
+    if (o.open.empty()) o.open = dir / "quillora-open";
+    return run(o, defaultsFolder);
   } catch (const std::exception& e) {
     std::cerr << "quillora-preferences: " << e.what() << "\n";
     return 1;

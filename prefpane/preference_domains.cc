@@ -7,11 +7,11 @@ namespace prefpane {
 void StandardUserDefaults::removePersistentDomain(std::string_view name) {
   // A domain that cannot be removed stays; the action goes on, as with a
   // failed command.
-  (void)platform::UserDefaults::removePersistentDomain(name);
+  (void)platform::UserDefaults::removePersistentDomain(name, folder_);
 }
 
 void StandardUserDefaults::synchronize() {
-  if (std::unique_ptr<platform::UserDefaults> standard = platform::UserDefaults::standard()) {
+  if (std::unique_ptr<platform::UserDefaults> standard = platform::UserDefaults::standard(folder_)) {
     (void)standard->synchronize();
   }
 }

@@ -3,6 +3,7 @@
 #ifndef PREFPANE_PREFERENCE_DOMAINS_H_
 #define PREFPANE_PREFERENCE_DOMAINS_H_
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,15 @@ class PreferenceDomains {
 // file of the user-defaults folder, and removing it deletes that file.
 class StandardUserDefaults final : public PreferenceDomains {
  public:
+  // The domains are files of `folder`, the user-defaults folder of the home
+  // the pane acts on (absolute; with a relative one nothing is removed).
+  explicit StandardUserDefaults(std::filesystem::path folder) : folder_(std::move(folder)) {}
   void removePersistentDomain(std::string_view name) override;
   void synchronize() override;
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
 };
 
 // Test double: records "remove <name>" and "synchronize".

@@ -135,14 +135,32 @@ TEST(AppleScript, AdminCommandRunsThroughTheElevatorUnescaped) {
   EXPECT_EQ(runner.execute(adminShellScriptSource("exit 4")), "The command exited with status 4.");
 }
 
-TEST(AppleScript, RefusedPromptIsUserCanceledAndRunsNothing) {
+// pkexec ends with 126 when the user dismissed its prompt, and with 127 when
+// no authorization could be had at all (not authorized, no polkit authority):
+// then its own words say why.
+TEST(AppleScript, RefusedElevationRunsNothingAndSaysWhy) {
   TempTree t;
   SpawnTaskRunner tasks;
   const std::string keep = t.file("keep");
-  for (const char* status : {"126", "127"}) {
-    const std::string elevator = executable(t, std::string("refuse") + status, std::string("exit ") + status);
+  struct Case {
+    const char* elevator;
+    const char* description;
+  } cases[] = {
+      {"exit 126", "User canceled."},
+      {"echo 'Error getting authority: Error initializing authority: Could not connect: No such file or directory' "
+       ">&2; exit 127",
+       "Error getting authority: Error initializing authority: Could not connect: No such file or directory"},
+      {"printf 'Error executing command as another user: Not authorized\\n\\nThis incident has been reported.\\n' >&2; "
+       "exit 127",
+       "Error executing command as another user: Not authorized This incident has been reported."},
+      {"exit 127", "pkexec could not obtain administrator rights (exit status 127)."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string elevator = executable(t, "refuse" + std::to_string(n++), c.elevator);
     LinuxAppleScriptRunner runner(tasks, {"/bin/sh", elevator}, nullptr);
-    EXPECT_EQ(runner.execute(adminShellScriptSource("rm -rf '" + keep + "'")), std::string(kUserCanceled));
+    EXPECT_EQ(runner.execute(adminShellScriptSource("rm -rf '" + keep + "'")), std::string(c.description))
+        << c.elevator;
     EXPECT_TRUE(std::filesystem::exists(keep));
   }
 }
@@ -179,6 +197,39 @@ TEST(PolkitAuthorizer, AsksPkcheckAboutThisProcessWithTheLowerCaseActionId) {
   EXPECT_EQ(no.lastRefusal(), "Not authorized.\n");
   PolkitAuthorizer missing(tasks, t.path("no-pkcheck"));
   EXPECT_FALSE(missing.obtain("com.pennlark.QLMac-PrefPane.Authorize", 3));
+}
+
+TEST(PolkitAuthorizer, TellsWhyTheRightWasRefused) {
+  using Refusal = PolkitAuthorizer::Refusal;
+  struct Case {
+    const char* pkcheck;  // nullptr: no such program
+    Refusal kind;
+  } cases[] = {
+      {nullptr, Refusal::PkcheckMissing},
+      {"echo 'Error getting authority: Error initializing authority: Could not connect: No such file' >&2; exit 126",
+       Refusal::NoAuthority},
+      {"echo 'Error checking for authorization com.pennlark.qlmac-prefpane.authorize: GDBus.Error:"
+       "org.freedesktop.PolicyKit1.Error.Failed: Action com.pennlark.qlmac-prefpane.authorize is not registered' >&2; "
+       "exit 127",
+       Refusal::ActionNotInstalled},
+      {"echo 'Not authorized.' >&2; exit 1", Refusal::NotAuthorized},
+      {"echo 'Authorization requires authentication but no agent is available.' >&2; exit 2", Refusal::NoAgent},
+      {"echo 'Authentication request was dismissed.' >&2; exit 3", Refusal::Dismissed},
+      {"exit 9", Refusal::Other},
+  };
+  TempTree t;
+  SpawnTaskRunner tasks;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string program = c.pkcheck ? executable(t, "pkcheck" + std::to_string(n++), c.pkcheck) : t.path("none");
+    PolkitAuthorizer polkit(tasks, program);
+    EXPECT_FALSE(polkit.obtain("com.pennlark.QLMac-PrefPane.Authorize", 3)) << program;
+    EXPECT_EQ(polkit.lastRefusalKind(), c.kind) << (c.pkcheck ? c.pkcheck : "missing");
+    EXPECT_FALSE(polkit.lastRefusal().empty());
+  }
+  PolkitAuthorizer yes(tasks, executable(t, "yes", "exit 0"));
+  EXPECT_TRUE(yes.obtain("R", 3));
+  EXPECT_EQ(yes.lastRefusalKind(), Refusal::None);
 }
 
 TEST(PolkitAuthorizer, WithoutPolkitTheRightIsRefused) {

@@ -83,6 +83,41 @@ TEST_F(UserDefaultsTest, FolderFollowsXdgConfigHomeThenHome) {
   }
 }
 
+// A home that was given is the only one used: a relative HOME is not
+// replaced by the password database's home folder, and nothing opens.
+TEST_F(UserDefaultsTest, RelativeHomeFindsNoFolderInsteadOfAnotherHome) {
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", "relative/home", 1);
+  EXPECT_EQ(userDefaultsFolder(), std::nullopt);
+  EXPECT_EQ(UserDefaults::suite("com.pennlark.Quillora"), nullptr);
+  EXPECT_EQ(UserDefaults::standard(), nullptr);
+  EXPECT_FALSE(UserDefaults::removePersistentDomain("com.pennlark.Quillora"));
+  EXPECT_FALSE(UserDefaults::setPersistentDomain(DefaultsDictionary::object(), "com.pennlark.Quillora"));
+  EXPECT_EQ(UserDefaults::persistentDomain("com.pennlark.Quillora"), std::nullopt);
+  EXPECT_FALSE(fs::exists("relative"));
+}
+
+// A folder given outright is used whatever the environment says.
+TEST_F(UserDefaultsTest, ExplicitFolderIgnoresTheEnvironment) {
+  const fs::path given = root_ / "given";
+  writeFile(root_ / "elsewhere.json", "{}");
+  ASSERT_TRUE(fs::create_directories(given));
+  writeFile(given / "com.tolvane.marrowfen.json", "{\"a\": 1}");
+  ::setenv("HOME", "relative/home", 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_TRUE(UserDefaults::removePersistentDomain("com.tolvane.marrowfen", given));
+  EXPECT_FALSE(fs::exists(given / "com.tolvane.marrowfen.json"));
+  std::unique_ptr<UserDefaults> standard = UserDefaults::standard(given);
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard->file().parent_path(), given);
+  EXPECT_TRUE(standard->synchronize());
+  EXPECT_FALSE(UserDefaults::removePersistentDomain("../elsewhere", given));
+  EXPECT_TRUE(fs::exists(root_ / "elsewhere.json"));
+  EXPECT_FALSE(UserDefaults::removePersistentDomain("x", "relative/folder"));  // only absolute folders
+  EXPECT_EQ(UserDefaults::standard("relative/folder"), nullptr);
+  EXPECT_FALSE(fs::exists("relative"));
+}
+
 TEST_F(UserDefaultsTest, SuiteNamesThatCannotNameAFileDoNotOpen) {
   for (const char* name : {"", ".", "..", ".hidden", "a/b", "../escape"}) {
     SCOPED_TRACE(name);

@@ -236,15 +236,28 @@ TEST_F(PaneTest, AdminDeletionRemovesHostilePathsForReal) {
   EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(PaneTest, RefusedPromptDeletesNothingAndLogsOnce) {
-  const std::string refuse = tree.file("refuse.sh", "exit 126\n");
-  platform::LinuxAppleScriptRunner runner(tasks, {"/bin/sh", refuse}, nullptr);
+TEST_F(PaneTest, RefusedElevationDeletesNothingAndLogsWhyOnce) {
+  struct Case {
+    const char* elevator;
+    const char* logged;
+  } cases[] = {
+      {"exit 126\n", "QL6PrefPane: Error deleting files: User canceled."},
+      {"echo 'Error getting authority: Error initializing authority: Could not connect: No such file' >&2; exit 127\n",
+       "QL6PrefPane: Error deleting files: Error getting authority: Error initializing authority: Could not connect: "
+       "No such file"},
+  };
   const std::string a = tree.file("root/Library/a");
   const std::string b = tree.file("root/Applications/Quillora.app/x");
-  EXPECT_FALSE(pane({.runner = &runner}).deleteFilesAndFolders({a, tree.path("root/Applications/Quillora.app")}, true));
-  EXPECT_TRUE(std::filesystem::exists(a));
-  EXPECT_TRUE(std::filesystem::exists(b));
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"QL6PrefPane: Error deleting files: User canceled."}));
+  for (const Case& c : cases) {
+    const std::string refuse = tree.file("refuse.sh", c.elevator);
+    platform::LinuxAppleScriptRunner runner(tasks, {"/bin/sh", refuse}, nullptr);
+    platform::RecordingLog caseLog;
+    QL6MacPrefPane p(env({.runner = &runner, .log = &caseLog}), view);
+    EXPECT_FALSE(p.deleteFilesAndFolders({a, tree.path("root/Applications/Quillora.app")}, true));
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_TRUE(std::filesystem::exists(b));
+    EXPECT_EQ(caseLog.lines(), (std::vector<std::string>{c.logged}));
+  }
 }
 
 }  // namespace

@@ -67,6 +67,74 @@ ZEPH_EXPORT int32_t zeph_load_language_from_buf(Zeph* engine, const uint8_t* buf
  * NULL engine. */
 ZEPH_EXPORT int32_t zeph_language(const Zeph* engine);
 
+/* ---- Prediction: ranked candidates for the word being typed ---- */
+
+/* What zeph_predict is asked for (24 bytes). Only read. */
+typedef struct ZephPredictOptions {
+  uint8_t reserved0;       /* not read */
+  uint8_t autocorrect;     /* non-zero: choose an automatic correction */
+  uint8_t reserved2;       /* not read */
+  uint32_t variant;        /* spelling variant 1 or 2; in English it also picks the
+                              variant of the confusable-word notes */
+  uint32_t filter;         /* extra dictionary lookup bits: bits 0-1 the highest word
+                              level (0 any), 0x20/0x40 required variant bits,
+                              0x2000/0x4000/0x8000 excluded bits */
+  uint64_t max_candidates; /* candidates wanted; above 10 counts as 10, 0 gives none */
+} ZephPredictOptions;
+
+/* One candidate of a ZephPredictResult (32 bytes). */
+typedef struct ZephCandidate {
+  char* word;           /* the word offered; the empty text when it held a NUL */
+  uint32_t replace_len; /* characters before the caret that the word replaces */
+  uint8_t unknown;      /* 1 when the word is in no word list */
+  uint8_t autocorrect;  /* 1 for the automatic correction */
+  uint8_t userword;     /* 1 when the word is one of the user words */
+  uint8_t differs;      /* 1 when the word does not begin with the typed text */
+  uint64_t rank;        /* lower is better; 0 is exact */
+  char* note;           /* confusable-word note (lines joined by line feeds), or NULL */
+} ZephCandidate;
+
+#define ZEPH_PREDICT_MAX 10
+
+/* Up to 10 candidates, best first (336 bytes); entries past `count` are all
+ * zero. */
+typedef struct ZephPredictResult {
+  uint32_t reserved; /* always 0 */
+  ZephCandidate candidates[ZEPH_PREDICT_MAX];
+  uint32_t count;
+} ZephPredictResult;
+
+/* The short form of zeph_predict2 (192 bytes): words and ranks of up to 10
+ * candidates, best first; entries from `count` on, and always entry 10, are
+ * NULL and 0. */
+typedef struct ZephPredictRes2 {
+  char* words[ZEPH_PREDICT_MAX + 1];     /* NULL for a word that held a NUL */
+  uint64_t ranks[ZEPH_PREDICT_MAX + 1];
+  uint64_t count;
+  uint64_t typed_known; /* 1 when the typed word is in a word list */
+} ZephPredictRes2;
+
+/* The candidates for the word being typed at the end of `text` (the text
+ * before the caret), at most options->max_candidates of them. Never NULL
+ * (unless memory is exhausted): a NULL engine, options or text gives a record
+ * with count 0, and a text that is not valid UTF-8 is taken as the empty
+ * text. No language loaded: count 0. Release it with
+ * zeph_predict_result_free; it stays valid after zeph_free. */
+ZEPH_EXPORT ZephPredictResult* zeph_predict(Zeph* engine, const ZephPredictOptions* options,
+                                            const char* text);
+
+/* Predicts with the automatic correction on, spelling variant 2 when
+ * `variant_flag` is non-zero and 1 otherwise, and max (0 counts as 1, above 10
+ * as 10) candidates wanted; up to two phonetic matches beyond `max` may be
+ * listed too. NULL for a NULL engine or text or a text that is not valid
+ * UTF-8. Release it with zeph_predictres2_free. */
+ZEPH_EXPORT ZephPredictRes2* zeph_predict2(Zeph* engine, uint32_t max, int32_t variant_flag,
+                                           const char* text);
+
+/* Release a record and its texts. NULL is ignored. */
+ZEPH_EXPORT void zeph_predict_result_free(ZephPredictResult* result);
+ZEPH_EXPORT void zeph_predictres2_free(ZephPredictRes2* result);
+
 /* Releases a text handed out by the library. NULL is ignored. */
 ZEPH_EXPORT void zeph_free_string(char* text);
 
@@ -117,6 +185,26 @@ ZEPH_EXPORT void zeph_singles_free_list(ZephSinglesList* list);
 
 /* Releases one entry block (not the texts it points to). NULL is ignored. */
 ZEPH_EXPORT void zeph_singles_free_single(ZephSinglesEntry* entry);
+
+/* ---- Unknown words ---- */
+
+/* Options of the word lookups (8 bytes, passed by value). */
+typedef struct ZephLookupOptions {
+  uint32_t variant; /* spelling variant: 1 or 2 admit only that variant's words */
+  uint32_t filter;  /* not read; kept for the layout */
+} ZephLookupOptions;
+
+/* The words of `text` that neither the loaded dictionary nor the user words
+ * (in any case) know, in text order and repeated as often as they occur,
+ * joined by line feeds with none at the end; the empty text when there are
+ * none. Words, e-mail addresses and URLs are checked; numbers, dates,
+ * initials, the language's abbreviations, punctuation and anything without a
+ * letter never count as unknown. A word ending with "-" is looked up without
+ * it. A run of 101 bytes or more without white space is skipped. A text that
+ * is not valid UTF-8 is read as the empty text. NULL for a NULL engine or
+ * text, or when no dictionary is loaded. Release the result with
+ * zeph_free_string. */
+ZEPH_EXPORT char* zeph_unknown_words(Zeph* engine, const char* text, ZephLookupOptions options);
 
 #ifdef __cplusplus
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "wordloom/src/capitalize.h"
 #include "wordloom/src/tokenizer.h"
 
 namespace zeph {
@@ -51,7 +52,23 @@ class Candvec {
   Candvec(const wordloom::Token& token, std::uint64_t limit, std::uint8_t language);
 
   // Adapts the candidate to the typed token and inserts it at its place, or
-  // discards it.
+  // discards it:
+  //  - its case follows the typed text (all capitals: the word in full
+  //    capitals; capitalized, or lower case at a sentence start: the word
+  //    capitalized), except for the first candidate of the list, which keeps
+  //    its case unless the typed token is the empty one at a sentence start;
+  //  - apostrophes (U+0027, U+00B4) become U+2019;
+  //  - `differs` is set when the word does not begin with the typed text;
+  //  - a `replace_len` of 0 becomes the typed token's character count;
+  //  - a phonetic match of rank below 4 that the list holds as a candidate of
+  //    no better rank becomes exact (rank 0);
+  //  - a word already listed at least as well is discarded, a better one
+  //    replaces the old entry; a magnet goes to index 1;
+  //  - a non-phonetic newcomer that would land at `limit` or beyond is
+  //    discarded, and one that lands within the limit pushes a non-phonetic
+  //    entry at limit - 1 out;
+  //  - in a full list the last entry makes room, unless the newcomer ranks
+  //    after every entry: then the newcomer is discarded.
   void add_candidate(CandidateConcrete c);
 
   const std::vector<CandidateConcrete>& candidates() const { return candidates_; }
@@ -68,10 +85,18 @@ class Candvec {
   std::uint8_t language() const { return language_; }
 
  private:
+  // The list order: whether `a` (of case class `a_case`) goes before `b`.
+  static bool goes_before(const CandidateConcrete& a, wordloom::CapType a_case,
+                          const CandidateConcrete& b);
+  // Adapts the case of a newcomer's word to the typed token.
+  void adapt_case(std::string& word) const;
+
   std::vector<CandidateConcrete> candidates_;
   wordloom::Token token_;
   std::uint64_t limit_ = 0;
   std::uint8_t language_ = 0;
+  // The case class of the typed text, worked out once.
+  wordloom::CapType typed_case_ = wordloom::CapType::Other;
 };
 
 }  // namespace zeph

@@ -1,5 +1,6 @@
 // The exported functions: lifecycle, user words and magnets, singles.
 #include "zeph/src/capi.h"
+#include "zeph/src/unknown_words.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -180,5 +181,26 @@ void zeph_singles_free_list(ZephSinglesList* list) {
 }
 
 void zeph_singles_free_single(ZephSinglesEntry* entry) { std::free(entry); }
+
+}  // extern "C"
+
+// ---- Unknown words ----
+
+static_assert(sizeof(ZephLookupOptions) == 8);
+static_assert(offsetof(ZephLookupOptions, variant) == 0);
+static_assert(offsetof(ZephLookupOptions, filter) == 4);
+
+extern "C" {
+
+char* zeph_unknown_words(Zeph* engine, const char* text, ZephLookupOptions options) {
+  return guard<char*>(nullptr, [&]() -> char* {
+    if (engine == nullptr || text == nullptr) return nullptr;
+    // Ill-formed UTF-8 is read as the empty text, which holds no word.
+    const std::optional<std::string> words =
+        zeph::unknown_words(engine->engine, zeph::capi::text_or_empty(text), options.variant);
+    if (!words) return nullptr;
+    return c_copy(*words);
+  });
+}
 
 }  // extern "C"

@@ -17,6 +17,8 @@
 #include "wordloom/src/singles.h"
 #include "wordloom/src/unicase.h"
 #include "wordloom/src/wordlist.h"
+#include "zeph/include/zeph.h"
+#include "zeph/src/candvec.h"
 
 namespace zeph {
 
@@ -59,6 +61,15 @@ class Zeph {
   // when the file cannot be opened or read.
   wordloom::Status load_catalogue(const std::string& path, std::uint8_t language,
                                   std::string_view title, std::string_view description);
+
+  // The ranked candidates for the word being typed at the end of `text` (the
+  // text before the caret, UTF-8, possibly empty): the typed word, a user or
+  // dictionary magnet, phrase completions from the enabled singles, n-gram
+  // predictions, phonetic matches in the user words, the singles and the
+  // dictionary, the automatic correction and a two-word join, each with its
+  // confusable-word note. Empty without a language or for max_candidates 0.
+  // The list's token borrows `text`. Defined in predict.cc.
+  Candvec predict(const ZephPredictOptions& options, std::string_view text) const;
 
  private:
   wordloom::Album album_;
