@@ -135,6 +135,14 @@ ZEPH_EXPORT ZephPredictRes2* zeph_predict2(Zeph* engine, uint32_t max, int32_t v
 ZEPH_EXPORT void zeph_predict_result_free(ZephPredictResult* result);
 ZEPH_EXPORT void zeph_predictres2_free(ZephPredictRes2* result);
 
+/* The automatic correction of the word being typed at the end of `text`: a
+ * prediction with the correction on, spelling variant 2 when `variant_flag`
+ * is non-zero and 1 otherwise, and two candidates wanted. The corrected word
+ * as a new text to release with zeph_free_string, or NULL when there is no
+ * correction (also without a language), for a NULL engine or text, and for a
+ * text that is not valid UTF-8. */
+ZEPH_EXPORT char* zeph_autocorrect(Zeph* engine, int32_t variant_flag, const char* text);
+
 /* Releases a text handed out by the library. NULL is ignored. */
 ZEPH_EXPORT void zeph_free_string(char* text);
 

@@ -1,5 +1,7 @@
-// The exported functions: lifecycle, user words and magnets, singles.
+// The exported functions: lifecycle, user words and magnets, language loading,
+// singles and unknown words (prediction is in capi_predict.cc).
 #include "zeph/src/capi.h"
+#include "zeph/src/results.h"
 #include "zeph/src/unknown_words.h"
 
 #include <cstddef>
@@ -93,18 +95,7 @@ static_assert(sizeof(ZephSinglesList) == 520);
 static_assert(offsetof(ZephSinglesList, count) == 0);
 static_assert(offsetof(ZephSinglesList, singles) == 8);
 
-namespace {
-
-// A malloc'ed NUL-terminated copy, or NULL when the text holds a NUL (it
-// could not be read back whole) or memory is exhausted.
-char* c_copy(const std::string& text) {
-  if (text.find('\0') != std::string::npos) return nullptr;
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
-
-}  // namespace
+using zeph::c_copy_or_null;
 
 extern "C" {
 
@@ -162,8 +153,8 @@ ZephSinglesList* zeph_singles_list(Zeph* engine) {
       const wordloom::Single& single = catalogue[i];
       ZephSinglesEntry& entry = list->singles[i];
       entry.language = static_cast<uint32_t>(zeph::exported_language_code(single.lang));
-      entry.title = c_copy(single.title);
-      entry.description = c_copy(single.description);
+      entry.title = c_copy_or_null(single.title);
+      entry.description = c_copy_or_null(single.description);
       entry.enabled = single.enabled ? 1 : 0;
     }
     list->count = static_cast<uint32_t>(count);
@@ -199,7 +190,7 @@ char* zeph_unknown_words(Zeph* engine, const char* text, ZephLookupOptions optio
     const std::optional<std::string> words =
         zeph::unknown_words(engine->engine, zeph::capi::text_or_empty(text), options.variant);
     if (!words) return nullptr;
-    return c_copy(*words);
+    return c_copy_or_null(*words);
   });
 }
 

@@ -1,7 +1,9 @@
-// The exported prediction functions and their records.
+// The exported prediction functions, their records and the automatic
+// correction.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "zeph/src/capi.h"
 #include "zeph/src/results.h"
@@ -84,6 +86,23 @@ void zeph_predictres2_free(ZephPredictRes2* result) {
     if (result == nullptr) return;
     zeph::release_texts(*result);
     std::free(result);
+  });
+}
+
+char* zeph_autocorrect(Zeph* engine, int32_t variant_flag, const char* text) {
+  return guard<char*>(nullptr, [&]() -> char* {
+    const auto t = text_arg(text);
+    if (engine == nullptr || !t) return nullptr;
+    // Two candidates are enough: the typed word and, behind it, the
+    // correction when one is chosen.
+    ZephPredictOptions options{};
+    options.autocorrect = 1;
+    options.variant = variant_flag != 0 ? 2 : 1;
+    options.max_candidates = 2;
+    const zeph::Candvec list = engine->engine.predict(options, *t);
+    const std::vector<zeph::CandidateConcrete>& c = list.candidates();
+    if (list.limit() < 2 || c.size() < 2 || c[1].autocorrect == 0) return nullptr;
+    return zeph::c_copy_or_null(c[1].word);
   });
 }
 

@@ -6,16 +6,15 @@
 #include <string>
 
 namespace zeph {
-namespace {
 
-// A malloc'ed NUL-terminated copy; nullptr when the text holds a NUL (it
-// could not be read back whole) or memory is exhausted.
 char* c_copy_or_null(const std::string& text) {
   if (text.find('\0') != std::string::npos) return nullptr;
   char* out = static_cast<char*>(std::malloc(text.size() + 1));
   if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
   return out;
 }
+
+namespace {
 
 // The same, with the empty text in place of a text that holds a NUL.
 char* c_copy_or_empty(const std::string& text) {

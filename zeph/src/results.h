@@ -5,10 +5,17 @@
 #ifndef ZEPH_SRC_RESULTS_H_
 #define ZEPH_SRC_RESULTS_H_
 
+#include <string>
+
 #include "zeph/include/zeph.h"
 #include "zeph/src/candvec.h"
 
 namespace zeph {
+
+// A malloc'ed NUL-terminated copy of the text, for the caller to release with
+// free(); nullptr when the text holds a NUL (it could not be read back whole)
+// or memory is exhausted.
+char* c_copy_or_null(const std::string& text);
 
 // One entry: the word (the empty text when it holds a NUL), the low 32 bits of
 // the replace length, the flags and the rank; the note is NULL when empty.

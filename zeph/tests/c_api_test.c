@@ -145,6 +145,9 @@ int main(void) {
     CHECK(zeph_predict2(NULL, 5, 0, "hello") == NULL);
     zeph_predict_result_free(NULL);
     zeph_predictres2_free(NULL);
+    CHECK(zeph_autocorrect(z, 0, "hello") == NULL);
+    CHECK(zeph_autocorrect(NULL, 0, "hello") == NULL);
+    CHECK(zeph_autocorrect(z, 0, NULL) == NULL);
   }
 
   zeph_free_string(NULL);

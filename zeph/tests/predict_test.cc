@@ -450,6 +450,62 @@ TEST(PredictSources, DictionaryMatches) {
 }
 
 // ---------------------------------------------------------------------------
+// Automatic correction
+
+struct StringDeleter {
+  void operator()(char* s) const { zeph_free_string(s); }
+};
+using Text = std::unique_ptr<char, StringDeleter>;
+
+std::string corrected(Zeph* z, const char* text, std::int32_t variant_flag = 0) {
+  const Text t(zeph_autocorrect(z, variant_flag, text));
+  return t ? std::string(t.get()) : "(null)";
+}
+
+Model correction_model() {
+  Model m;
+  m.dict = {{"receive"}, {"relieve"}, {"hello"}, {"said"}, {"it"}, {"on"}, {"out"},
+            {"the"}, {"teh", 0x2000, 0, "the"}, {"colour", 0x20}, {"color", 0x40}};
+  return m;
+}
+
+TEST(PredictAutocorrect, OnlyWhenAskedAndThenAtIndexOne) {
+  const Engine z = engine_with(correction_model());
+  const auto flagged = [&](const Options& o) {
+    const Result r = predict(z.get(), "I recieve", o);
+    std::string out;
+    for (std::uint32_t i = 0; i < r->count; ++i) {
+      if (r->candidates[i].autocorrect) out += r->candidates[i].word + (":" + std::to_string(i));
+    }
+    return out;
+  };
+  EXPECT_EQ(flagged({.autocorrect = 0}), "");
+  EXPECT_EQ(flagged({.autocorrect = 1}), "receive:1");
+}
+
+TEST(PredictAutocorrect, ExportedCorrection) {
+  const Engine z = engine_with(correction_model());
+  EXPECT_EQ(corrected(z.get(), "I recieve"), "receive");
+  // A known word in mid-sentence is left alone.
+  EXPECT_EQ(corrected(z.get(), "I said hello"), "(null)");
+  // A magnet's target is the correction, from the dictionary or the user.
+  EXPECT_EQ(corrected(z.get(), "I teh"), "the");
+  ASSERT_EQ(zeph_usermagnets_add(z.get(), "brb", "be right back"), 0);
+  EXPECT_EQ(corrected(z.get(), "I brb"), "be right back");
+  // A word of two characters takes only an exact candidate.
+  EXPECT_EQ(corrected(z.get(), "I ot"), "(null)");
+  // The variant flag picks the spelling.
+  EXPECT_EQ(corrected(z.get(), "I colur", 0), "color");
+  EXPECT_EQ(corrected(z.get(), "I colur", 1), "colour");
+  // Missing or unreadable arguments, and no language.
+  EXPECT_EQ(zeph_autocorrect(nullptr, 0, "I recieve"), nullptr);
+  EXPECT_EQ(zeph_autocorrect(z.get(), 0, nullptr), nullptr);
+  EXPECT_EQ(zeph_autocorrect(z.get(), 0, "I recieve\xC3"), nullptr);
+  const Engine none(zeph_new());
+  EXPECT_EQ(zeph_autocorrect(none.get(), 0, "I recieve"), nullptr);
+}
+
+// ---------------------------------------------------------------------------
 // N-grams
 
 Model ngram_model(std::uint32_t language) {
