@@ -5,7 +5,12 @@
 
 #include "wordloom/src/capitalize.h"
 #include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzer/de.h"
+#include "wordloom/src/fuzzer/dict_walk.h"
+#include "wordloom/src/fuzzer/en.h"
+#include "wordloom/src/fuzzer/sv.h"
 #include "wordloom/src/fuzzy.h"
+#include "wordloom/src/parallel.h"
 
 namespace wordloom {
 namespace {
@@ -78,19 +83,7 @@ std::optional<std::uint64_t> parse_decimal(std::string_view line) {
 }
 
 // The query test, prepared once per lookup.
-struct QueryMask {
-  std::uint32_t required = 0;  // at least one of these bits, when not 0
-  std::uint32_t level = 0;     // highest admitted level, 0 no limit
-  std::uint32_t excluded = 0;  // none of these bits
-  bool bit4 = false;           // bit 0x10 required
-
-  bool admits(std::uint32_t a) const {
-    if (required != 0 && (a & required) == 0) return false;
-    if (level != 0 && (a & 3) > level) return false;
-    if ((a & excluded) != 0) return false;
-    return !bit4 || (a & 0x10) != 0;
-  }
-};
+using QueryMask = fuzzer::AttrFilter;
 
 enum class Use { Lookup, Contains, Fuzzy };
 
@@ -104,6 +97,27 @@ QueryMask mask_of(const WordzestQuery& q, Use use) {
   if (q.admit_magnets == 0 && use != Use::Fuzzy) m.excluded |= kMagnetAttrs;
   m.bit4 = q.require_bit4 != 0 && use != Use::Contains;
   return m;
+}
+
+// The prefix that two entries share as the phonetic walk reads them (each
+// byte lower-cased): 255 when they read the same, else the length, capped
+// at 254.
+std::uint8_t lowered_common_prefix(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) {
+    std::size_t i = 0;
+    while (i < a.size() && lower_byte(static_cast<std::uint8_t>(a[i])) ==
+                               lower_byte(static_cast<std::uint8_t>(b[i]))) {
+      ++i;
+    }
+    if (i == a.size()) return 255;
+  }
+  const std::size_t n = std::min<std::size_t>({a.size(), b.size(), 254});
+  std::size_t i = 0;
+  while (i < n && lower_byte(static_cast<std::uint8_t>(a[i])) ==
+                      lower_byte(static_cast<std::uint8_t>(b[i]))) {
+    ++i;
+  }
+  return static_cast<std::uint8_t>(i);
 }
 
 bool equal_without_bit5(std::string_view a, std::string_view b) {
@@ -196,6 +210,8 @@ bool WordzestWord::has_compatible_spelling(std::string_view typed_utf8) const {
 
 Status Wordzest::init() {
   blocks_.clear();
+  offsets_.clear();
+  lcp_.clear();
   const std::size_t size = blob_.size();
   std::size_t pos = 0;
   int line_no = 0;
@@ -242,6 +258,15 @@ Status Wordzest::init() {
   std::vector<std::size_t> blocks;
   blocks.reserve(static_cast<std::size_t>(*count / kBlockSize) + 1);
   blocks.push_back(pos);
+  // The search index: only when every position fits in 32 bits.
+  const bool index = size <= std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::uint8_t> lcp;
+  if (index) {
+    offsets.reserve(static_cast<std::size_t>(*count));
+    lcp.reserve(static_cast<std::size_t>(*count));
+  }
+  std::string previous;
   WordzestWord w;
   w.blob_ = blob_;
   w.p_ = pos;
@@ -257,6 +282,11 @@ Status Wordzest::init() {
     }
     if (static_cast<std::uint64_t>(w.k_) >= *count) {
       return Error{"Dictionary holds more entries than its count " + std::to_string(*count)};
+    }
+    if (index) {
+      offsets.push_back(static_cast<std::uint32_t>(at));
+      lcp.push_back(w.k_ == 0 ? 0 : lowered_common_prefix(previous, w.word_));
+      previous = w.word_;
     }
     if (static_cast<std::uint32_t>(w.k_) % kBlockSize == kBlockSize - 1) {
       if (w.p_ >= size) {
@@ -276,6 +306,8 @@ Status Wordzest::init() {
   }
   nwords_ = *count;
   blocks_ = std::move(blocks);
+  offsets_ = std::move(offsets);
+  lcp_ = std::move(lcp);
   return Ok{};
 }
 
@@ -387,25 +419,113 @@ std::optional<WordzestWord> Wordzest::word_from_magnet(const WordzestWord& magne
   return target;
 }
 
-std::vector<WordzestMatch> Wordzest::fuzzy_search(std::string_view typed_utf8,
-                                                  const WordzestQuery& q,
-                                                  std::uint8_t language) const {
+std::optional<Wordzest::PreparedTyped> Wordzest::prepare_typed(std::string_view typed_utf8,
+                                                               std::uint8_t language) {
   const FuzzAlgos algos = FuzzAlgos::from_language(language);
-  // Prepared once for the whole walk.
-  const Stringx typed = algos.prep_userword(typed_utf8);
+  // Prepared once for the whole search.
+  Stringx typed = algos.prep_userword(typed_utf8);
   // A typed text that prepares to nothing (it does not fit ISO-8859-1) would
   // match every entry at a flat cost and copy the whole dictionary; it
   // matches none.
-  if (typed.empty()) return {};
-  return fuzzy_search_prepared(typed.bytes(), algos.rules(), q);
+  if (typed.empty()) return std::nullopt;
+  return PreparedTyped{std::move(typed), algos.rules()};
+}
+
+std::vector<WordzestMatch> Wordzest::fuzzy_search(std::string_view typed_utf8,
+                                                  const WordzestQuery& q, std::uint8_t language,
+                                                  FuzzyThreads threads) const {
+  const std::optional<PreparedTyped> typed = prepare_typed(typed_utf8, language);
+  if (!typed) return {};
+  return fuzzy_search_prepared(typed->bytes.bytes(), typed->rules, q, threads);
 }
 
 std::vector<WordzestMatch> Wordzest::fuzzy_search_prepared(std::string_view prepared,
                                                            fuzzer::RuleSet rules,
-                                                           const WordzestQuery& q) const {
-  // This walks the whole dictionary on every keystroke: the query mask is
-  // made once, one cursor decodes each entry once, in place, and only the
-  // matches are copied.
+                                                           const WordzestQuery& q,
+                                                           FuzzyThreads threads) const {
+  const std::vector<WordzestHit> hits = fuzzy_hits(prepared, rules, q, threads);
+  std::vector<WordzestMatch> out;
+  out.reserve(hits.size());
+  // Matches come in order, mostly close together: one cursor moves forward
+  // through them, decoding at most one block per match.
+  WordzestWord w = start_cursor();
+  for (const WordzestHit& hit : hits) {
+    seek(w, hit.k);
+    out.push_back(WordzestMatch{w, hit.cost});
+  }
+  return out;
+}
+
+namespace {
+
+// Entries per block of work on the pool: a multiple of 32 (each block starts
+// where decoding can start), large enough that the walk's sharing between
+// neighbours is rarely cut, small enough to balance the workers.
+constexpr std::uint32_t kPoolBlock = 2048;
+// Below this many entries the pool costs more than it saves.
+constexpr std::uint32_t kPoolMinimum = 8192;
+
+fuzzer::DictWalkFn walk_for(fuzzer::RuleSet rules) {
+  if (rules == &fuzzer::en::match_rules) return &fuzzer::en::walk_dictionary;
+  if (rules == &fuzzer::sv::match_rules) return &fuzzer::sv::walk_dictionary;
+  if (rules == &fuzzer::de::match_rules) return &fuzzer::de::walk_dictionary;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<WordzestHit> Wordzest::fuzzy_hits(std::string_view prepared, fuzzer::RuleSet rules,
+                                              const WordzestQuery& q,
+                                              FuzzyThreads threads) const {
+  std::vector<WordzestHit> hits;
+  if (blocks_.empty()) return hits;
+  if (offsets_.size() != nwords_) {
+    // No index (a blob beyond 32-bit positions): measure entry by entry.
+    for (const WordzestMatch& m : fuzzy_search_reference(prepared, rules, q)) {
+      hits.push_back(WordzestHit{m.entry.k(), static_cast<std::uint32_t>(m.cost)});
+    }
+    return hits;
+  }
+  const fuzzer::AttrFilter filter = mask_of(q, Use::Fuzzy);
+  const fuzzer::DictView view{blob_.data(), offsets_.data(), lcp_.data(),
+                              static_cast<std::uint32_t>(nwords_)};
+  const fuzzer::DictWalkFn compiled = walk_for(rules);
+  const auto walk = [&](std::uint32_t first, std::uint32_t last,
+                        std::vector<fuzzer::DictHit>& out) {
+    if (compiled != nullptr) {
+      compiled(view, prepared, filter, first, last, out);
+    } else {
+      fuzzer::walk_dictionary_with(rules, view, prepared, filter, first, last, out);
+    }
+  };
+  const auto append = [&hits](const std::vector<fuzzer::DictHit>& part) {
+    for (const fuzzer::DictHit& h : part) hits.push_back(WordzestHit{h.k, h.cost});
+  };
+  const auto n = static_cast<std::uint32_t>(nwords_);
+  if (threads == FuzzyThreads::Caller || n < kPoolMinimum) {
+    std::vector<fuzzer::DictHit> part;
+    walk(0, n, part);
+    append(part);
+    return hits;
+  }
+  const std::size_t chunks = (n + kPoolBlock - 1) / kPoolBlock;
+  std::vector<std::vector<fuzzer::DictHit>> parts(chunks);
+  run_chunks_on_pool(chunks, [&](std::size_t c) {
+    const auto first = static_cast<std::uint32_t>(c * kPoolBlock);
+    walk(first, std::min(n, first + kPoolBlock), parts[c]);
+  });
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  hits.reserve(total);
+  for (const auto& part : parts) append(part);
+  return hits;
+}
+
+std::vector<WordzestMatch> Wordzest::fuzzy_search_reference(std::string_view prepared,
+                                                            fuzzer::RuleSet rules,
+                                                            const WordzestQuery& q) const {
+  // Every entry decoded once by one cursor, in place, and measured on its
+  // own; only the matches are copied.
   const QueryMask mask = mask_of(q, Use::Fuzzy);
   std::vector<WordzestMatch> out;
   WordzestWord w = start_cursor();

@@ -1,5 +1,7 @@
 #include "wordloom/src/fuzzer/en.h"
 
+#include "wordloom/src/fuzzer/dict_walk.h"
+
 #include <climits>
 #include <string>
 #include <utility>
@@ -118,6 +120,18 @@ Stringx transform_userword(std::string_view typed_utf8) {
     utf8::append(prepared, prepared_code_point(static_cast<std::uint32_t>(cp)));
   }
   return Encoder::encode(prepared);
+}
+
+}  // namespace wordloom::fuzzer::en
+
+namespace wordloom::fuzzer::en {
+
+// The dictionary walk with this table compiled in: the rules are inlined
+// into the walk instead of being called through a pointer for every step.
+void walk_dictionary(const DictView& dict, std::string_view typed, const AttrFilter& filter,
+                     std::uint32_t first, std::uint32_t last, std::vector<DictHit>& out) {
+  walk_dictionary_range(dict, typed, filter, first, last, out,
+                        [](const State& s) { return match_rules(s); });
 }
 
 }  // namespace wordloom::fuzzer::en
