@@ -258,14 +258,13 @@ Status Wordzest::init() {
   std::vector<std::size_t> blocks;
   blocks.reserve(static_cast<std::size_t>(*count / kBlockSize) + 1);
   blocks.push_back(pos);
-  // The search index: only when every position fits in 32 bits.
-  const bool index = size <= std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> offsets;
+  // The search index; left out when a block of 32 entries spans 64 KiB or
+  // more (words of kilobytes), which no word list has.
+  bool index = true;
+  std::vector<std::uint16_t> offsets;
   std::vector<std::uint8_t> lcp;
-  if (index) {
-    offsets.reserve(static_cast<std::size_t>(*count));
-    lcp.reserve(static_cast<std::size_t>(*count));
-  }
+  offsets.reserve(static_cast<std::size_t>(*count));
+  lcp.reserve(static_cast<std::size_t>(*count));
   std::string previous;
   WordzestWord w;
   w.blob_ = blob_;
@@ -284,9 +283,14 @@ Status Wordzest::init() {
       return Error{"Dictionary holds more entries than its count " + std::to_string(*count)};
     }
     if (index) {
-      offsets.push_back(static_cast<std::uint32_t>(at));
-      lcp.push_back(w.k_ == 0 ? 0 : lowered_common_prefix(previous, w.word_));
-      previous = w.word_;
+      const std::size_t from_block = at - blocks[static_cast<std::uint32_t>(w.k_) / kBlockSize];
+      if (from_block > std::numeric_limits<std::uint16_t>::max()) {
+        index = false;
+      } else {
+        offsets.push_back(static_cast<std::uint16_t>(from_block));
+        lcp.push_back(w.k_ == 0 ? 0 : lowered_common_prefix(previous, w.word_));
+        previous = w.word_;
+      }
     }
     if (static_cast<std::uint32_t>(w.k_) % kBlockSize == kBlockSize - 1) {
       if (w.p_ >= size) {
@@ -306,8 +310,10 @@ Status Wordzest::init() {
   }
   nwords_ = *count;
   blocks_ = std::move(blocks);
-  offsets_ = std::move(offsets);
-  lcp_ = std::move(lcp);
+  if (index) {
+    offsets_ = std::move(offsets);
+    lcp_ = std::move(lcp);
+  }
   return Ok{};
 }
 
@@ -474,21 +480,26 @@ fuzzer::DictWalkFn walk_for(fuzzer::RuleSet rules) {
 
 }  // namespace
 
+fuzzer::DictView Wordzest::search_view() const {
+  if (blocks_.empty() || offsets_.size() != nwords_) return {};
+  return fuzzer::DictView{blob_.data(), blocks_.data(), offsets_.data(), lcp_.data(),
+                          static_cast<std::uint32_t>(nwords_)};
+}
+
 std::vector<WordzestHit> Wordzest::fuzzy_hits(std::string_view prepared, fuzzer::RuleSet rules,
                                               const WordzestQuery& q,
                                               FuzzyThreads threads) const {
   std::vector<WordzestHit> hits;
   if (blocks_.empty()) return hits;
   if (offsets_.size() != nwords_) {
-    // No index (a blob beyond 32-bit positions): measure entry by entry.
+    // No index (a block of entries beyond 64 KiB): measure entry by entry.
     for (const WordzestMatch& m : fuzzy_search_reference(prepared, rules, q)) {
       hits.push_back(WordzestHit{m.entry.k(), static_cast<std::uint32_t>(m.cost)});
     }
     return hits;
   }
   const fuzzer::AttrFilter filter = mask_of(q, Use::Fuzzy);
-  const fuzzer::DictView view{blob_.data(), offsets_.data(), lcp_.data(),
-                              static_cast<std::uint32_t>(nwords_)};
+  const fuzzer::DictView view = search_view();
   const fuzzer::DictWalkFn compiled = walk_for(rules);
   const auto walk = [&](std::uint32_t first, std::uint32_t last,
                         std::vector<fuzzer::DictHit>& out) {

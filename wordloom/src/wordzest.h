@@ -50,6 +50,10 @@
 
 namespace wordloom {
 
+namespace fuzzer {
+struct DictView;
+}  // namespace fuzzer
+
 // The dictionary collation: every byte's collation value. Case, accents and
 // most punctuation fold; '+', '-' and '=' form the hyphen class, which
 // zestcompare skips. Values order as: end of word (0), space, '#', '-', '.',
@@ -267,10 +271,13 @@ class Wordzest {
   std::vector<WordzestMatch> fuzzy_search_reference(std::string_view prepared,
                                                     fuzzer::RuleSet rules,
                                                     const WordzestQuery& q) const;
+  // The search index as the phonetic walk reads it, for instrumented runs
+  // of the walk (fuzzer/dict_walk.h); nwords is 0 when there is no index.
+  fuzzer::DictView search_view() const;
   // Bytes held by the search index that init builds beside the blob (the
   // position of every entry and its shared lower-cased prefix).
   std::size_t index_bytes() const {
-    return offsets_.capacity() * sizeof(std::uint32_t) + lcp_.capacity();
+    return offsets_.capacity() * sizeof(std::uint16_t) + lcp_.capacity();
   }
 
  private:
@@ -291,12 +298,13 @@ class Wordzest {
   std::vector<std::uint8_t> blob_;
   std::uint64_t nwords_ = 0;
   std::vector<std::size_t> blocks_;  // entry 0, 32, 64, ... (and the end marker)
-  // The search index, built by init (empty when the blob is too large for
-  // 32-bit positions; the search then measures every entry on its own):
-  // every entry's header position, and the prefix it shares with the entry
-  // before it once both are lower-cased as the phonetic walk reads them
-  // (capped at 254; 255 when the two read the same).
-  std::vector<std::uint32_t> offsets_;
+  // The search index, built by init (empty when a block of 32 entries spans
+  // 64 KiB or more; the search then measures every entry on its own): every
+  // entry's header position from its block's start, and the prefix it
+  // shares with the entry before it once both are lower-cased as the
+  // phonetic walk reads them (capped at 254; 255 when the two read the
+  // same). Three bytes per entry.
+  std::vector<std::uint16_t> offsets_;
   std::vector<std::uint8_t> lcp_;
 };
 

@@ -35,6 +35,8 @@
 #define WORDLOOM_SRC_FUZZER_DICT_WALK_H_
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -66,15 +68,19 @@ struct AttrFilter {
   }
 };
 
-// What the walk reads of an initialised dictionary. `offsets[k]` is the blob
-// position of entry k's header; `lcp[k]` the lower-cased prefix that entry k
-// shares with entry k - 1 (capped at 254; 255: the two are equal lower-cased;
-// lcp[0] is 0). Every entry lies inside the blob (checked by init).
+// What the walk reads of an initialised dictionary. Entry k's header lies
+// at blocks[k / 32] + offsets[k]; `lcp[k]` is the lower-cased prefix that
+// entry k shares with entry k - 1 (capped at 254; 255: the two are equal
+// lower-cased; lcp[0] is 0). Every entry lies inside the blob (checked by
+// init).
 struct DictView {
   const std::uint8_t* blob = nullptr;
-  const std::uint32_t* offsets = nullptr;
+  const std::size_t* blocks = nullptr;
+  const std::uint16_t* offsets = nullptr;
   const std::uint8_t* lcp = nullptr;
   std::uint32_t nwords = 0;
+
+  const std::uint8_t* entry(std::uint32_t k) const { return blob + blocks[k >> 5] + offsets[k]; }
 };
 
 // One match: the entry's index and its cost.
@@ -193,28 +199,46 @@ struct Outcome {
 
 }  // namespace dict_walk_detail
 
-template <typename Rules>
+// The walk over entries [first, last). `step(state, window, reads)` answers
+// one step like a rule set given the State and its window (State::get_bytes);
+// it sets `reads` to how many list bytes from W0 on its answer depended on
+// (4 when it cannot tell: up to W3).
+template <typename Step>
 void walk_dictionary_range(const DictView& dict, std::string_view typed, const AttrFilter& filter,
                            std::uint32_t first, std::uint32_t last, std::vector<DictHit>& out,
-                           Rules&& rules) {
+                           Step&& step) {
   using namespace dict_walk_detail;
   if (first >= last) return;
   const std::uint64_t tlen = typed.size();
 
-  // The lower-cased text of the last entry decoded, which the steps read.
-  std::string word;
-  word.reserve(64);
-  std::vector<Frame> stack;
-  stack.reserve(tlen + 64);
-  stack.push_back(Frame{0, 0, 0, 0, 0});
+  // T-2..T3 of every typed position, made once.
+  std::vector<std::array<std::uint8_t, 6>> typed_windows(tlen + 1);
+  for (std::uint64_t t = 0; t <= tlen; ++t) {
+    for (int i = 0; i < 6; ++i) {
+      typed_windows[t][static_cast<std::size_t>(i)] =
+          byte_or_zero(typed, static_cast<std::int64_t>(t) + i - 2);
+    }
+  }
 
-  // Walks the current word from the deepest frame left on the stack.
+  // The lower-cased text of the last entry decoded, at kPad, with zeros
+  // before it and after it, so that a window is two plain loads.
+  constexpr std::size_t kPad = 2;
+  constexpr std::size_t kTail = 8;
+  std::vector<std::uint8_t> buffer(kPad + 64 + kTail, 0);
+  std::size_t wlen = 0;
+
+  // The states of the last walk; frame 0 is the start.
+  std::vector<Frame> stack(tlen + 64);
+  std::size_t depth = 0;
+  stack[0] = Frame{0, 0, 0, 0, 0};
+
+  // Walks the current word from frame `depth` on.
   const auto walk = [&]() -> Outcome {
-    const std::uint64_t wlen = word.size();
+    const std::uint8_t* const word = buffer.data() + kPad;
     State s;
     s.typed = typed;
-    s.word = word;
-    const Frame& top = stack.back();
+    s.word = std::string_view(reinterpret_cast<const char*>(word), wlen);
+    const Frame& top = stack[depth];
     s.typed_pos = top.typed_pos;
     s.word_pos = top.word_pos;
     s.total = top.total;
@@ -225,42 +249,46 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
         // Depends on the word ending here: only an equal word shares it.
         return Outcome{true, s.total, std::max(extent, wlen + 1)};
       }
-      const std::optional<RuleMatch> step = rules(static_cast<const State&>(s));
+      std::array<std::uint8_t, 12> window;
+      std::memcpy(window.data(), typed_windows[s.typed_pos].data(), 6);
+      std::memcpy(window.data() + 6, word + s.word_pos - kPad, 6);
+      std::uint64_t reads = 4;
+      const std::optional<RuleMatch> m = step(static_cast<const State&>(s), window, reads);
+      if (!m) {
+        extent = std::max(extent, s.word_pos + reads);
+        break;
+      }
+      // Where the step lands is the same for a longer word only when its
+      // unclamped target lies within the shared prefix as well.
+      extent = std::max(extent, s.word_pos + std::max(reads, std::min(m->dict_advance, wlen + 8)));
       const std::uint64_t before_typed = s.typed_pos;
       const std::uint64_t before_word = s.word_pos;
-      if (step) {
-        // The step read up to word_pos + 3; where it lands is the same for a
-        // longer word only when the unclamped target lies within the shared
-        // prefix as well.
-        const std::uint64_t reach =
-            s.word_pos + std::max<std::uint64_t>(4, std::min(step->dict_advance, wlen + 8));
-        extent = std::max(extent, reach);
-        s.forward(*step);
-        const bool moved = s.typed_pos != before_typed || s.word_pos != before_word;
-        if (moved) {
-          if (s.total > kCostLimit) return Outcome{false, 0, extent};
-          stack.push_back(Frame{s.typed_pos, s.word_pos, s.total, extent, s.marker});
-          continue;
-        }
-      } else {
-        extent = std::max(extent, s.word_pos + 4);
-      }
-      // The walk has ended before both words were used up.
-      if (s.total > kCostLimit || s.typed_pos < tlen) return Outcome{false, 0, extent};
-      return Outcome{true, s.word_pos == wlen ? s.total : s.total + kUnfinishedWord, extent};
+      s.forward(*m);
+      if (s.typed_pos == before_typed && s.word_pos == before_word) break;
+      if (s.total > kCostLimit) return Outcome{false, 0, extent};
+      if (++depth == stack.size()) stack.resize(stack.size() * 2);
+      stack[depth] = Frame{s.typed_pos, s.word_pos, s.total, extent, s.marker};
     }
+    // The walk has ended before both words were used up.
+    if (s.total > kCostLimit || s.typed_pos < tlen) return Outcome{false, 0, extent};
+    return Outcome{true, s.word_pos == wlen ? s.total : s.total + kUnfinishedWord, extent};
   };
 
-  const std::uint8_t* const blob = dict.blob;
   // The smallest lcp since the last walked entry: the prefix that the entry
   // about to be walked surely shares with it.
   std::uint32_t shared_since = 0;
   std::uint32_t k = first;
   while (k < last) {
-    const Header h = read_header(blob + dict.offsets[k]);
-    const std::size_t keep = std::min<std::size_t>(h.shared, word.size());
-    word.resize(keep);
-    for (const std::uint8_t* p = h.suffix; *p != 0; ++p) word.push_back(static_cast<char>(lower_byte(*p)));
+    const Header h = read_header(dict.entry(k));
+    const std::size_t keep = std::min<std::size_t>(h.shared, wlen);
+    std::size_t n = 0;
+    while (h.suffix[n] != 0) ++n;
+    if (buffer.size() < kPad + keep + n + kTail) buffer.resize(2 * (kPad + keep + n + kTail));
+    std::uint8_t* const word = buffer.data() + kPad;
+    for (std::size_t i = 0; i < n; ++i) word[keep + i] = lower_byte(h.suffix[i]);
+    wlen = keep + n;
+    std::memset(word + wlen, 0, kTail);
+
     const std::uint32_t shared =
         k == first ? 0 : std::min<std::uint32_t>(shared_since, dict.lcp[k]);
     if (!filter.admits(h.attr)) {
@@ -268,7 +296,7 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
       ++k;
       continue;
     }
-    while (stack.back().extent > shared) stack.pop_back();
+    while (stack[depth].extent > shared) --depth;
     const Outcome o = walk();
     if (o.matched) out.push_back(DictHit{static_cast<std::int32_t>(k), static_cast<std::uint32_t>(o.cost)});
     shared_since = kEqualWords;
@@ -279,12 +307,12 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
     const std::uint32_t end = first_below(dict.lcp, k + 1, last, threshold);
     if (o.matched) {
       for (std::uint32_t r = k + 1; r < end; ++r) {
-        if (filter.admits(read_attr(blob + dict.offsets[r]))) {
+        if (filter.admits(read_attr(dict.entry(r)))) {
           out.push_back(DictHit{static_cast<std::int32_t>(r), static_cast<std::uint32_t>(o.cost)});
         }
       }
     }
-    // The word buffer keeps the walked entry's text: the next entry's shared
+    // The buffer keeps the walked entry's text: the next entry's shared
     // bytes lie within the prefix that the whole run kept.
     k = end;
   }

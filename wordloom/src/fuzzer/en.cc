@@ -107,6 +107,16 @@ std::optional<RuleMatch> match_rules(const State& s) {
   return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
 }
 
+std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window,
+                                      std::uint64_t& reads) {
+  const int i = nt::first_row_reads<EnglishTests>(kCompiled, kFilter, window, reads);
+  if (i < 0) return std::nullopt;
+  const EnRow& row = kRows[static_cast<std::size_t>(i)];
+  std::uint64_t cost = row.cost;
+  if (row.cost == kOneOrTwo) cost = window[Window::Tm1] == 'e' ? 2 : 1;
+  return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
+}
+
 Stringx transform_userword(std::string_view typed_utf8) {
   if (typed_utf8.size() > static_cast<std::size_t>(INT32_MAX)) return Stringx();
   if (!utf8::valid(typed_utf8)) return Stringx();
@@ -131,7 +141,8 @@ namespace wordloom::fuzzer::en {
 void walk_dictionary(const DictView& dict, std::string_view typed, const AttrFilter& filter,
                      std::uint32_t first, std::uint32_t last, std::vector<DictHit>& out) {
   walk_dictionary_range(dict, typed, filter, first, last, out,
-                        [](const State& s) { return match_rules(s); });
+                        [](const State&, const std::array<std::uint8_t, 12>& window,
+                           std::uint64_t& reads) { return match_window(window, reads); });
 }
 
 }  // namespace wordloom::fuzzer::en

@@ -638,6 +638,45 @@ constexpr bool alternative_holds(const Compiled& c, const Alternative& a, const 
   return pairs_hold<Tests>(a, a.pair_count, w);
 }
 
+// The pair tests of `a` whose bits are set in `which` hold.
+template <class Tests>
+constexpr bool pairs_in_hold(const Alternative& a, unsigned which, const WindowBytes& w) {
+  for (; which != 0; which &= which - 1) {
+    const PairTest& t = a.pairs[static_cast<std::size_t>(std::countr_zero(which))];
+    const std::uint8_t x = w[t.a];
+    const std::uint8_t y = w[t.b];
+    switch (t.op) {
+      case PairOp::Equal:
+        if (x != y) return false;
+        break;
+      case PairOp::Differ:
+        if (x == y) return false;
+        break;
+      case PairOp::Match:
+        if (x != y && !Tests::same_class(x, y)) return false;
+        break;
+      case PairOp::Class:
+        if (!Tests::same_class(x, y)) return false;
+        break;
+      case PairOp::Keys:
+        if (!Tests::neighbours(x, y)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// The sets of `a` at the positions whose bits are set in `positions` hold.
+template <class Compiled>
+constexpr bool residual_sets_hold_in(const Compiled& c, const Alternative& a, unsigned positions,
+                                     const WindowBytes& w) {
+  for (unsigned m = positions; m != 0; m &= m - 1) {
+    const int p = std::countr_zero(m);
+    if (!c.sets[a.set[p]].has(w[p])) return false;
+  }
+  return true;
+}
+
 // Index of the first row whose condition holds, or -1. Goes through every
 // alternative in table order; the reference for the filtered lookup.
 template <class Tests, class Compiled>
@@ -719,6 +758,112 @@ inline int first_row(const Compiled& c, const Filter& f, const WindowBytes& w) {
       if (residual_sets_hold(c, a, w) && pairs_hold<Tests>(a, a.checked_pairs, w)) return a.row;
     }
   }
+  return -1;
+}
+
+// Whether the first group of filter pairs reads no list byte past W1, and
+// the second only T0=W2 past it.
+constexpr bool filter_pairs_stop_at_w1() {
+  const auto wide = [](std::uint8_t p) { return p == Window::W2 || p == Window::W3; };
+  for (const PairTest& t : kFilterPairs) {
+    if (wide(t.a) || wide(t.b)) return false;
+  }
+  int wide_tests = 0;
+  for (const PairTest& t : kMoreFilterPairs) wide_tests += wide(t.a) || wide(t.b);
+  return wide_tests == 1;
+}
+
+// The same answer as first_row, and how far into the list word it looked:
+// `reads` becomes 2 when no byte past W1 could change the answer, 3 when
+// none past W2 could, 4 otherwise. The filter masks read no list byte past
+// W1 except for the pair test T0=W2, which is left open here (both of its
+// masks are taken) and made per alternative instead. An alternative that
+// fails on a test of W0..W1 or of the typed word fails whatever W2 and W3
+// hold; one that fails only on tests of W2 or W3, or the alternative that
+// answers, makes the answer depend on the furthest of those bytes.
+template <class Tests, class Compiled, class Filter>
+inline int first_row_reads(const Compiled& c, const Filter& f, const WindowBytes& w,
+                           std::uint64_t& reads) {
+  constexpr std::size_t kWideTest = 4;  // index of T0=W2 in kMoreFilterPairs
+  static_assert(kMoreFilterPairs[kWideTest].a == Window::T0 &&
+                kMoreFilterPairs[kWideTest].b == Window::W2);
+  static_assert(!is_filter_position(Window::W2) && !is_filter_position(Window::W3));
+  static_assert(filter_pairs_stop_at_w1());
+  unsigned combo = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
+    combo |= (w[kFilterPairs[i].a] == w[kFilterPairs[i].b] ? 1u : 0u) << i;
+  }
+  unsigned more = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kMoreFilterPairs.size(); ++i) {
+    if (i == kWideTest) continue;
+    const PairTest& t = kMoreFilterPairs[i];
+    const std::uint8_t x = w[t.a];
+    const std::uint8_t y = w[t.b];
+    const bool holds = x == y || (t.op == PairOp::Match && Tests::same_class(x, y));
+    more |= (holds ? 1u : 0u) << i;
+  }
+  std::array<const std::uint64_t*, kFilterPositions.size() + 1> masks{};
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
+    masks[i] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
+  }
+  masks[kFilterPositions.size()] = f.pair_masks[combo].data();
+  const std::uint64_t* wide_false = f.more_pair_masks[more].data();
+  const std::uint64_t* wide_true = f.more_pair_masks[more | (1u << kWideTest)].data();
+
+  std::array<std::uint64_t, Filter::kWords> bits;
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < Filter::kWords; ++k) {
+    std::uint64_t v = wide_false[k] | wide_true[k];
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < masks.size(); ++i) v &= masks[i][k];
+    bits[k] = v;
+  }
+
+  constexpr unsigned kWideSets = (1u << Window::W2) | (1u << Window::W3);
+  const auto wide = [](std::uint8_t p) { return p == Window::W2 || p == Window::W3; };
+  std::uint64_t depends = 2;
+  for (std::size_t k = 0; k < Filter::kWords; ++k) {
+    for (std::uint64_t b = bits[k]; b != 0; b &= b - 1) {
+      const Alternative& a = c.alts[k * 64 + static_cast<std::size_t>(std::countr_zero(b))];
+      // Tests that no byte past W1 decides.
+      bool near_hold = true;
+      for (unsigned m = a.residual & ~kWideSets; m != 0 && near_hold; m &= m - 1) {
+        const int p = std::countr_zero(m);
+        near_hold = c.sets[a.set[p]].has(w[p]);
+      }
+      if (!near_hold) continue;
+      std::uint8_t open = 0;  // pair tests to make, as a bit per pair
+      std::uint8_t wide_pairs = 0;
+      for (std::uint8_t j = 0; j < a.pair_count; ++j) {
+        const PairTest& t = a.pairs[j];
+        if (wide(t.a) || wide(t.b)) {
+          wide_pairs = static_cast<std::uint8_t>(wide_pairs | (1u << j));
+        } else if (j < a.checked_pairs) {
+          open = static_cast<std::uint8_t>(open | (1u << j));
+        }
+      }
+      if (!pairs_in_hold<Tests>(a, open, w)) continue;
+      // Tests of W2 and W3: their furthest byte counts from here on.
+      std::uint64_t reach = 2;
+      for (unsigned m = a.residual & kWideSets; m != 0; m &= m - 1) {
+        reach = std::max<std::uint64_t>(reach, static_cast<std::uint64_t>(std::countr_zero(m)) - Window::W0 + 1);
+      }
+      for (std::uint8_t j = 0; j < a.pair_count; ++j) {
+        if ((wide_pairs >> j & 1u) == 0) continue;
+        const PairTest& t = a.pairs[j];
+        reach = std::max<std::uint64_t>(reach, std::max(t.a, t.b) - Window::W0 + 1u);
+      }
+      depends = std::max(depends, reach);
+      if (!residual_sets_hold_in(c, a, a.residual & kWideSets, w)) continue;
+      if (!pairs_in_hold<Tests>(a, wide_pairs, w)) continue;
+      reads = depends;
+      return a.row;
+    }
+  }
+  reads = depends;
   return -1;
 }
 

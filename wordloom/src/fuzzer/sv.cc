@@ -373,7 +373,9 @@ namespace wordloom::fuzzer::sv {
 void walk_dictionary(const DictView& dict, std::string_view typed, const AttrFilter& filter,
                      std::uint32_t first, std::uint32_t last, std::vector<DictHit>& out) {
   walk_dictionary_range(dict, typed, filter, first, last, out,
-                        [](const State& s) { return match_rules(s); });
+                        [](const State& s, const std::array<std::uint8_t, 12>&, std::uint64_t&) {
+                          return match_rules(s);
+                        });
 }
 
 }  // namespace wordloom::fuzzer::sv
