@@ -189,6 +189,31 @@ struct Frame {
   char32_t marker;
 };
 
+// State::forward, inlined into the walk: both positions advance (clamped to
+// their word), the cost is added, and a change between the '~' class and
+// the other class costs 5. False when neither position moved.
+inline bool apply(State& s, const RuleMatch& m) {
+  const auto advance = [](std::uint64_t pos, std::uint64_t by, std::uint64_t size) {
+    return by >= size - pos ? size : pos + by;
+  };
+  const std::uint64_t typed_pos = advance(s.typed_pos, m.typed_advance, s.typed.size());
+  const std::uint64_t word_pos = advance(s.word_pos, m.dict_advance, s.word.size());
+  const bool moved = typed_pos != s.typed_pos || word_pos != s.word_pos;
+  s.typed_pos = typed_pos;
+  s.word_pos = word_pos;
+  s.total += m.cost;
+  const char first = m.label.empty() ? '\0' : m.label.front();
+  if (first == '=') return moved;
+  const char32_t other = first == '~' ? U'P' : U'~';
+  if (s.marker == other) {
+    s.total += 5;
+    s.marker = U'X';
+  } else {
+    s.marker = first == '~' ? U'~' : U'P';
+  }
+  return moved;
+}
+
 // How a walk ended: matched (with its cost) or not, and the list extent that
 // decided it.
 struct Outcome {
@@ -261,10 +286,7 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
       // Where the step lands is the same for a longer word only when its
       // unclamped target lies within the shared prefix as well.
       extent = std::max(extent, s.word_pos + std::max(reads, std::min(m->dict_advance, wlen + 8)));
-      const std::uint64_t before_typed = s.typed_pos;
-      const std::uint64_t before_word = s.word_pos;
-      s.forward(*m);
-      if (s.typed_pos == before_typed && s.word_pos == before_word) break;
+      if (!apply(s, *m)) break;
       if (s.total > kCostLimit) return Outcome{false, 0, extent};
       if (++depth == stack.size()) stack.resize(stack.size() * 2);
       stack[depth] = Frame{s.typed_pos, s.word_pos, s.total, extent, s.marker};
@@ -280,14 +302,15 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
   std::uint32_t k = first;
   while (k < last) {
     const Header h = read_header(dict.entry(k));
-    const std::size_t keep = std::min<std::size_t>(h.shared, wlen);
-    std::size_t n = 0;
-    while (h.suffix[n] != 0) ++n;
-    if (buffer.size() < kPad + keep + n + kTail) buffer.resize(2 * (kPad + keep + n + kTail));
-    std::uint8_t* const word = buffer.data() + kPad;
-    for (std::size_t i = 0; i < n; ++i) word[keep + i] = lower_byte(h.suffix[i]);
-    wlen = keep + n;
-    std::memset(word + wlen, 0, kTail);
+    // The suffix, lower-cased, after the kept bytes; the buffer grows only
+    // for a word longer than any before.
+    std::size_t len = std::min<std::size_t>(h.shared, wlen);
+    for (const std::uint8_t* p = h.suffix; *p != 0; ++p) {
+      if (kPad + len + kTail >= buffer.size()) buffer.resize(2 * buffer.size());
+      buffer[kPad + len++] = lower_byte(*p);
+    }
+    wlen = len;
+    std::memset(buffer.data() + kPad + wlen, 0, kTail);
 
     const std::uint32_t shared =
         k == first ? 0 : std::min<std::uint32_t>(shared_since, dict.lcp[k]);

@@ -62,6 +62,8 @@ constexpr auto join_filter_masks(std::index_sequence<I...>) {
       kCompiled, kMasksAt<nt::kFilterPositions[I]>...);
 }
 constexpr auto kFilter = join_filter_masks(std::make_index_sequence<nt::kFilterPositions.size()>());
+// Which tests of each alternative read W2 or W3 (for match_window).
+constexpr auto kWideSplits = nt::wide_splits(kCompiled);
 
 // The replacements of the preparation, applied to lower-cased code points.
 std::uint32_t prepared_code_point(std::uint32_t cp) {
@@ -109,7 +111,7 @@ std::optional<RuleMatch> match_rules(const State& s) {
 
 std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window,
                                       std::uint64_t& reads) {
-  const int i = nt::first_row_reads<EnglishTests>(kCompiled, kFilter, window, reads);
+  const int i = nt::first_row_reads<EnglishTests>(kCompiled, kFilter, kWideSplits, window, reads);
   if (i < 0) return std::nullopt;
   const EnRow& row = kRows[static_cast<std::size_t>(i)];
   std::uint64_t cost = row.cost;
