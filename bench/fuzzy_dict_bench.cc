@@ -88,7 +88,7 @@ const Loaded& loaded(std::size_t lang) {
   return *cache[lang];
 }
 
-enum class Mode { Reference, Caller, Pool };
+enum class Mode { Reference, Caller, Pool, PoolHits };
 
 std::size_t search(const Loaded& l, std::uint8_t language, const std::string& key, Mode mode) {
   const WordzestQuery q{};
@@ -96,6 +96,11 @@ std::size_t search(const Loaded& l, std::uint8_t language, const std::string& ke
     const FuzzAlgos algos = FuzzAlgos::from_language(language);
     const wordloom::Stringx typed = algos.prep_userword(key);
     return l.dict.fuzzy_search_reference(typed.bytes(), algos.rules(), q).size();
+  }
+  if (mode == Mode::PoolHits) {
+    const FuzzAlgos algos = FuzzAlgos::from_language(language);
+    const wordloom::Stringx typed = algos.prep_userword(key);
+    return l.dict.fuzzy_hits(typed.bytes(), algos.rules(), q).size();
   }
   std::size_t n = 0;
   l.dict.fuzzy_visit(
@@ -128,7 +133,7 @@ void BM_Keystrokes(benchmark::State& state) {
     }
     matches = pass;
   }
-  const char* const modes[] = {"reference", "caller", "pool"};
+  const char* const modes[] = {"reference", "caller", "pool", "pool hits"};
   state.SetLabel(std::string(kLanguages[lang].name) + " " + modes[state.range(1)] + ", " +
                  std::to_string(l.dict.nwords()) + " words, " + std::to_string(l.keys.size()) +
                  " keystrokes");
@@ -143,7 +148,7 @@ void BM_Keystrokes(benchmark::State& state) {
       static_cast<double>(matches) / static_cast<double>(l.keys.size());
 }
 BENCHMARK(BM_Keystrokes)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})
     ->ArgNames({"lang", "mode"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -1,6 +1,8 @@
 #include "wordloom/src/wordzest.h"
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "wordloom/src/capitalize.h"
@@ -445,23 +447,6 @@ std::vector<WordzestMatch> Wordzest::fuzzy_search(std::string_view typed_utf8,
   return fuzzy_search_prepared(typed->bytes.bytes(), typed->rules, q, threads);
 }
 
-std::vector<WordzestMatch> Wordzest::fuzzy_search_prepared(std::string_view prepared,
-                                                           fuzzer::RuleSet rules,
-                                                           const WordzestQuery& q,
-                                                           FuzzyThreads threads) const {
-  const std::vector<WordzestHit> hits = fuzzy_hits(prepared, rules, q, threads);
-  std::vector<WordzestMatch> out;
-  out.reserve(hits.size());
-  // Matches come in order, mostly close together: one cursor moves forward
-  // through them, decoding at most one block per match.
-  WordzestWord w = start_cursor();
-  for (const WordzestHit& hit : hits) {
-    seek(w, hit.k);
-    out.push_back(WordzestMatch{w, hit.cost});
-  }
-  return out;
-}
-
 namespace {
 
 // Entries per block of work on the pool: a multiple of 32 (each block starts
@@ -478,12 +463,45 @@ fuzzer::DictWalkFn walk_for(fuzzer::RuleSet rules) {
   return nullptr;
 }
 
+// Runs body(0) .. body(blocks - 1), on the pool when there is more than one.
+void run_blocks(std::size_t blocks, const std::function<void(std::size_t)>& body) {
+  if (blocks == 1) {
+    body(0);
+  } else {
+    run_chunks_on_pool(blocks, body);
+  }
+}
+
 }  // namespace
 
 fuzzer::DictView Wordzest::search_view() const {
   if (blocks_.empty() || offsets_.size() != nwords_) return {};
   return fuzzer::DictView{blob_.data(), blocks_.data(), offsets_.data(), lcp_.data(),
                           static_cast<std::uint32_t>(nwords_)};
+}
+
+std::size_t Wordzest::search_blocks(FuzzyThreads threads) const {
+  const auto n = static_cast<std::uint32_t>(nwords_);
+  if (threads == FuzzyThreads::Caller || n < kPoolMinimum) return 1;
+  return (n + kPoolBlock - 1) / kPoolBlock;
+}
+
+void Wordzest::walk_block(std::size_t b, std::size_t blocks, std::string_view prepared,
+                          fuzzer::RuleSet rules, const WordzestQuery& q,
+                          std::vector<WordzestHit>& out) const {
+  const auto n = static_cast<std::uint32_t>(nwords_);
+  const auto first = blocks == 1 ? 0 : static_cast<std::uint32_t>(b * kPoolBlock);
+  const std::uint32_t last = blocks == 1 ? n : std::min(n, first + kPoolBlock);
+  const fuzzer::AttrFilter filter = mask_of(q, Use::Fuzzy);
+  const fuzzer::DictView view = search_view();
+  std::vector<fuzzer::DictHit> hits;
+  if (const fuzzer::DictWalkFn compiled = walk_for(rules)) {
+    compiled(view, prepared, filter, first, last, hits);
+  } else {
+    fuzzer::walk_dictionary_with(rules, view, prepared, filter, first, last, hits);
+  }
+  out.reserve(out.size() + hits.size());
+  for (const fuzzer::DictHit& h : hits) out.push_back(WordzestHit{h.k, h.cost});
 }
 
 std::vector<WordzestHit> Wordzest::fuzzy_hits(std::string_view prepared, fuzzer::RuleSet rules,
@@ -498,38 +516,113 @@ std::vector<WordzestHit> Wordzest::fuzzy_hits(std::string_view prepared, fuzzer:
     }
     return hits;
   }
-  const fuzzer::AttrFilter filter = mask_of(q, Use::Fuzzy);
-  const fuzzer::DictView view = search_view();
-  const fuzzer::DictWalkFn compiled = walk_for(rules);
-  const auto walk = [&](std::uint32_t first, std::uint32_t last,
-                        std::vector<fuzzer::DictHit>& out) {
-    if (compiled != nullptr) {
-      compiled(view, prepared, filter, first, last, out);
-    } else {
-      fuzzer::walk_dictionary_with(rules, view, prepared, filter, first, last, out);
-    }
-  };
-  const auto append = [&hits](const std::vector<fuzzer::DictHit>& part) {
-    for (const fuzzer::DictHit& h : part) hits.push_back(WordzestHit{h.k, h.cost});
-  };
-  const auto n = static_cast<std::uint32_t>(nwords_);
-  if (threads == FuzzyThreads::Caller || n < kPoolMinimum) {
-    std::vector<fuzzer::DictHit> part;
-    walk(0, n, part);
-    append(part);
+  const std::size_t blocks = search_blocks(threads);
+  if (blocks == 1) {
+    walk_block(0, 1, prepared, rules, q, hits);
     return hits;
   }
-  const std::size_t chunks = (n + kPoolBlock - 1) / kPoolBlock;
-  std::vector<std::vector<fuzzer::DictHit>> parts(chunks);
-  run_chunks_on_pool(chunks, [&](std::size_t c) {
-    const auto first = static_cast<std::uint32_t>(c * kPoolBlock);
-    walk(first, std::min(n, first + kPoolBlock), parts[c]);
-  });
+  std::vector<std::vector<WordzestHit>> parts(blocks);
+  run_blocks(blocks, [&](std::size_t b) { walk_block(b, blocks, prepared, rules, q, parts[b]); });
   std::size_t total = 0;
   for (const auto& part : parts) total += part.size();
   hits.reserve(total);
-  for (const auto& part : parts) append(part);
+  for (const auto& part : parts) hits.insert(hits.end(), part.begin(), part.end());
   return hits;
+}
+
+std::vector<WordzestMatch> Wordzest::fuzzy_search_prepared(std::string_view prepared,
+                                                           fuzzer::RuleSet rules,
+                                                           const WordzestQuery& q,
+                                                           FuzzyThreads threads) const {
+  if (blocks_.empty()) return {};
+  if (offsets_.size() != nwords_) return fuzzy_search_reference(prepared, rules, q);
+  // Each block copies out its own matches where it was walked: matches come
+  // in order, mostly close together, so one cursor moves forward through
+  // them, decoding at most one block of 32 per match.
+  const std::size_t blocks = search_blocks(threads);
+  std::vector<std::vector<WordzestMatch>> parts(blocks);
+  run_blocks(blocks, [&](std::size_t b) {
+    std::vector<WordzestHit> hits;
+    walk_block(b, blocks, prepared, rules, q, hits);
+    std::vector<WordzestMatch>& out = parts[b];
+    out.reserve(hits.size());
+    WordzestWord w = start_cursor();
+    for (const WordzestHit& hit : hits) {
+      seek(w, hit.k);
+      out.push_back(WordzestMatch{w, hit.cost});
+    }
+  });
+  if (blocks == 1) return std::move(parts[0]);
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  std::vector<WordzestMatch> out;
+  out.reserve(total);
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(out));
+  return out;
+}
+
+void Wordzest::visit_matches(std::string_view prepared, fuzzer::RuleSet rules,
+                             const WordzestQuery& q, FuzzyThreads threads, MatchVisitor visit,
+                             void* ctx) const {
+  if (blocks_.empty()) return;
+  if (offsets_.size() != nwords_) {
+    for (const WordzestMatch& m : fuzzy_search_reference(prepared, rules, q)) {
+      visit(ctx, m.entry, m.cost);
+    }
+    return;
+  }
+  const std::size_t blocks = search_blocks(threads);
+  if (blocks == 1) {
+    std::vector<WordzestHit> hits;
+    walk_block(0, 1, prepared, rules, q, hits);
+    WordzestWord w = start_cursor();
+    for (const WordzestHit& hit : hits) {
+      seek(w, hit.k);
+      visit(ctx, w, hit.cost);
+    }
+    return;
+  }
+  // Each block decodes its matches where it was walked, into one text buffer
+  // and small records; this thread then only copies each text into the one
+  // cursor that it hands to the visitor.
+  struct Decoded {
+    std::int32_t k;
+    std::uint32_t cost;
+    std::uint32_t attr;
+    std::uint32_t magnet;
+    std::size_t p;
+    std::size_t text;  // offset in the block's texts
+    std::size_t size;
+  };
+  struct Part {
+    std::vector<Decoded> matches;
+    std::string texts;
+  };
+  std::vector<Part> parts(blocks);
+  run_blocks(blocks, [&](std::size_t b) {
+    std::vector<WordzestHit> hits;
+    walk_block(b, blocks, prepared, rules, q, hits);
+    Part& part = parts[b];
+    part.matches.reserve(hits.size());
+    WordzestWord w = start_cursor();
+    for (const WordzestHit& hit : hits) {
+      seek(w, hit.k);
+      part.matches.push_back(Decoded{w.k_, hit.cost, w.attr_, w.magnet_, w.p_, part.texts.size(),
+                                     w.word_.size()});
+      part.texts += w.word_;
+    }
+  });
+  WordzestWord w = start_cursor();
+  for (const Part& part : parts) {
+    for (const Decoded& d : part.matches) {
+      w.word_.assign(part.texts, d.text, d.size);
+      w.k_ = d.k;
+      w.attr_ = d.attr;
+      w.magnet_ = d.magnet;
+      w.p_ = d.p;
+      visit(ctx, w, d.cost);
+    }
+  }
 }
 
 std::vector<WordzestMatch> Wordzest::fuzzy_search_reference(std::string_view prepared,

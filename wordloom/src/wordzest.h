@@ -36,7 +36,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -260,11 +262,11 @@ class Wordzest {
                    Visit&& visit, FuzzyThreads threads = FuzzyThreads::Pool) const {
     const std::optional<PreparedTyped> typed = prepare_typed(typed_utf8, language);
     if (!typed) return;
-    WordzestWord cursor = start_cursor();
-    for (const WordzestHit& hit : fuzzy_hits(typed->bytes.bytes(), typed->rules, q, threads)) {
-      seek(cursor, hit.k);
-      visit(static_cast<const WordzestWord&>(cursor), std::uint64_t{hit.cost});
-    }
+    using V = std::remove_reference_t<Visit>;
+    visit_matches(
+        typed->bytes.bytes(), typed->rules, q, threads,
+        [](void* v, const WordzestWord& w, std::uint64_t cost) { (*static_cast<V*>(v))(w, cost); },
+        const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
   }
   // The straightforward search: every entry decoded and measured on its own
   // with FuzzAlgos::distance. The reference for tests and benchmarks.
@@ -285,6 +287,18 @@ class Wordzest {
   WordzestWord start_cursor() const;
   // Repositions `w` on entry k (0 <= k < count), reusing its word buffer.
   void seek(WordzestWord& w, std::int32_t k) const;
+
+  // The search's matches in order, each given to visit(ctx, entry, cost) on
+  // the calling thread; fuzzy_visit's body.
+  using MatchVisitor = void (*)(void* ctx, const WordzestWord& entry, std::uint64_t cost);
+  void visit_matches(std::string_view prepared, fuzzer::RuleSet rules, const WordzestQuery& q,
+                     FuzzyThreads threads, MatchVisitor visit, void* ctx) const;
+  // How many blocks of entries a search splits into (1: on the calling
+  // thread), and the walk of block b of `blocks`.
+  std::size_t search_blocks(FuzzyThreads threads) const;
+  void walk_block(std::size_t b, std::size_t blocks, std::string_view prepared,
+                  fuzzer::RuleSet rules, const WordzestQuery& q,
+                  std::vector<WordzestHit>& out) const;
 
   struct PreparedTyped {
     Stringx bytes;
