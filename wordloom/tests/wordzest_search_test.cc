@@ -422,5 +422,39 @@ TEST(WordzestSearchDifferential, CaseVariantsAndBlockStarts) {
   }
 }
 
+// A block of 32 entries spanning 64 KiB or more gets no index; the search
+// then measures every entry on its own and still answers the same.
+TEST(WordzestSearchDifferential, DictionaryWithoutIndex) {
+  std::vector<ZestEntry> entries;
+  for (int i = 0; i < 40; ++i) {
+    entries.push_back({std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i) +
+                           std::string(5000, 'x'),
+                       0});
+    entries.push_back({"hus" + std::to_string(i), 0});
+  }
+  const Wordzest dict = testsupport::build_wordzest(std::move(entries));
+  EXPECT_EQ(dict.index_bytes(), 0u);
+  const FuzzAlgos sv = FuzzAlgos::from_language(0);
+  const Stringx typed = sv.prep_userword("hus");
+  const auto want = dict.fuzzy_search_reference(typed.bytes(), sv.rules(), {});
+  ASSERT_FALSE(want.empty());
+  for (const FuzzyThreads threads : {FuzzyThreads::Caller, FuzzyThreads::Pool}) {
+    const auto got = dict.fuzzy_search("hus", {}, 0, threads);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].entry.k(), want[i].entry.k());
+      EXPECT_EQ(got[i].cost, want[i].cost);
+    }
+    std::size_t visited = 0;
+    dict.fuzzy_visit("hus", {}, 0, [&](const WordzestWord& w, std::uint64_t cost) {
+      EXPECT_EQ(w.k(), want[visited].entry.k());
+      EXPECT_EQ(cost, want[visited].cost);
+      ++visited;
+    }, threads);
+    EXPECT_EQ(visited, want.size());
+    EXPECT_EQ(dict.fuzzy_hits(typed.bytes(), sv.rules(), {}, threads).size(), want.size());
+  }
+}
+
 }  // namespace
 }  // namespace wordloom
