@@ -83,11 +83,12 @@ struct Language {
   std::uint8_t byte;  // internal language byte
   std::size_t typed_count;  // typed words in the plain build (the larger the
                             // list, the longer each reference walk)
+  std::size_t sampled_keys;  // keystrokes in the sanitizer build
   std::vector<std::string> misspelt;
   std::string letters;  // UTF-8 letters of random texts
 };
 
-const Language kEnglish{"/usr/share/dict/american-english", 1, 100,
+const Language kEnglish{"/usr/share/dict/american-english", 1, 100, 14,
                         {"recieve", "fone", "accomodation", "definately", "seperate", "occured",
                          "untill", "wich", "beleive", "tommorow", "neccessary", "embarass",
                          "goverment", "acheive", "wierd", "truely", "calender", "concious",
@@ -96,14 +97,14 @@ const Language kEnglish{"/usr/share/dict/american-english", 1, 100,
                          "hwlo", "sed", "kat", "dont", "e-mail", "icecream", "Aple", "O'Neil",
                          "cafe", "beautiful", "pronounciation", "1st", "qu", "sch", "hous"},
                         "abcdefghijklmnopqrstuvwxyzABCTéö'- "};
-const Language kGerman{"/usr/share/dict/ngerman", 3, 70,
+const Language kGerman{"/usr/share/dict/ngerman", 3, 70, 8,
                        {"Strasse", "filosofie", "kwelle", "schtein", "richtich", "wiederhohlung",
                         "nähmlich", "Rytmus", "Packet", "Standart", "seid", "Maschiene",
                         "Addresse", "Kommision", "interresant", "vieleicht", "Fahrad",
                         "orangsche", "shule", "fiech", "ferig", "Hau", "Grüsse", "Tschüß", "Spass",
                         "Ortographie", "Aachen", "strasse", "a", "Donaudampfschiffahrt"},
                        "abcdefghijklmnopqrstuvwxyzäöüßABSÄÜ-' "};
-const Language kSwedish{"/usr/share/dict/svenska", 0, 140,
+const Language kSwedish{"/usr/share/dict/svenska", 0, 140, 16,
                         {"sjukhus", "sukhus", "stjärna", "flicka", "akseptera", "hejsan",
                          "jämför", "station", "kjol", "fotbol", "kansje", "tjugo", "choklad",
                          "jour", "kiosk", "skjorta", "överallt", "sjuksköterska", "excelent",
@@ -236,12 +237,21 @@ void check_word_list(const Language& lang) {
   const FuzzAlgos algos = FuzzAlgos::from_language(lang.byte);
   const fuzzer::RuleSet rules = algos.rules();
 
-  const std::size_t typed_count = kSampled ? 3 : lang.typed_count;
+  const std::size_t typed_count = kSampled ? 6 : lang.typed_count;
   const std::size_t queries_per_key = 6;
   std::uint32_t query = lang.byte * 1000;
   int failures = 0;
   std::size_t key_no = 0;
-  for (const std::string& typed_utf8 : keystrokes(typed_words(lang, words, typed_count))) {
+  std::vector<std::string> keys = keystrokes(typed_words(lang, words, typed_count));
+  if (kSampled && keys.size() > lang.sampled_keys) {
+    // Spread over the misspellings, the slips and the random texts.
+    std::vector<std::string> sample;
+    for (std::size_t i = 0; i < lang.sampled_keys; ++i) {
+      sample.push_back(keys[i * keys.size() / lang.sampled_keys]);
+    }
+    keys = std::move(sample);
+  }
+  for (const std::string& typed_utf8 : keys) {
     const Stringx prepared = algos.prep_userword(typed_utf8);
     if (prepared.empty()) {
       EXPECT_TRUE(dict.fuzzy_search(typed_utf8, WordzestQuery{}, lang.byte).empty());

@@ -1,12 +1,11 @@
 #include "wordloom/src/fuzzer/de.h"
 
-#include "wordloom/src/fuzzer/dict_walk.h"
-
 #include <bit>
 #include <memory>
 #include <string>
 
 #include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzer/dict_walk.h"
 #include "wordloom/src/fuzzer/de_table.h"
 #include "wordloom/src/unicase.h"
 #include "wordloom/src/utf8.h"

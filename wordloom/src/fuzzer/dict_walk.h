@@ -10,7 +10,10 @@
 // marker. The walk therefore keeps a stack of its states, each with the
 // furthest list byte that the steps leading to it depended on (its extent,
 // exclusive), and the next entry resumes from the deepest state whose extent
-// fits in the prefix it shares with the previous walked entry.
+// fits in the prefix it shares with the previous walked entry. A rule set
+// that can tell that its answer did not depend on W2 or W3 says so (the
+// English rules do, fuzzer::en::match_window), which lets more entries
+// share the step.
 //
 // The same reasoning settles whole runs: when a walk ends (it fails, or it
 // matches with a cost) having depended only on its first X bytes, every
@@ -36,9 +39,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,12 +1,11 @@
 #include "wordloom/src/fuzzer/en.h"
 
-#include "wordloom/src/fuzzer/dict_walk.h"
-
 #include <climits>
 #include <string>
 #include <utility>
 
 #include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzer/dict_walk.h"
 #include "wordloom/src/fuzzer/en_table.h"
 #include "wordloom/src/fuzzer/rule_notation.h"
 #include "wordloom/src/unicase.h"

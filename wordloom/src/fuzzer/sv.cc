@@ -1,7 +1,5 @@
 #include "wordloom/src/fuzzer/sv.h"
 
-#include "wordloom/src/fuzzer/dict_walk.h"
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzer/dict_walk.h"
 #include "wordloom/src/unicase.h"
 #include "wordloom/src/utf8.h"
 
