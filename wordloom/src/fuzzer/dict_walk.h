@@ -307,13 +307,14 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
     const Header h = read_header(dict.entry(k));
     // The suffix, lower-cased, after the kept bytes; the buffer grows only
     // for a word longer than any before.
-    std::size_t len = std::min<std::size_t>(h.shared, wlen);
-    for (const std::uint8_t* p = h.suffix; *p != 0; ++p) {
-      if (kPad + len + kTail >= buffer.size()) buffer.resize(2 * buffer.size());
-      buffer[kPad + len++] = lower_byte(*p);
-    }
-    wlen = len;
-    std::memset(buffer.data() + kPad + wlen, 0, kTail);
+    const std::size_t keep = std::min<std::size_t>(h.shared, wlen);
+    std::size_t n = 0;
+    while (h.suffix[n] != 0) ++n;
+    if (kPad + keep + n + kTail > buffer.size()) buffer.resize(2 * (kPad + keep + n + kTail));
+    std::uint8_t* const text = buffer.data() + kPad;
+    for (std::size_t i = 0; i < n; ++i) text[keep + i] = lower_byte(h.suffix[i]);
+    wlen = keep + n;
+    std::memset(text + wlen, 0, kTail);
 
     const std::uint32_t shared =
         k == first ? 0 : std::min<std::uint32_t>(shared_since, dict.lcp[k]);
@@ -330,7 +331,10 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
     // Every following entry that keeps the first `extent` bytes ends alike.
     const auto threshold =
         static_cast<std::uint8_t>(std::min<std::uint64_t>(o.extent, kEqualWords));
-    const std::uint32_t end = first_below(dict.lcp, k + 1, last, threshold);
+    // Most walked entries start no run: one byte settles that.
+    const std::uint32_t end = k + 1 < last && dict.lcp[k + 1] < threshold
+                                  ? k + 1
+                                  : first_below(dict.lcp, k + 1, last, threshold);
     if (o.matched) {
       for (std::uint32_t r = k + 1; r < end; ++r) {
         if (filter.admits(read_attr(dict.entry(r)))) {
