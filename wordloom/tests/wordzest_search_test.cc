@@ -416,8 +416,14 @@ TEST(WordzestSearchDifferential, CaseVariantsAndBlockStarts) {
     entries.push_back({"STRASSE" + std::string(static_cast<std::size_t>(i % 7), 'N'), 0});
     entries.push_back({"Straße" + std::to_string(i), 0});
   }
+  // Walks of hundreds of steps: a long word typed out whole.
+  std::string long_word;
+  for (int i = 0; i < 40; ++i) long_word += "strasse";
+  entries.push_back({long_word, 0});
+  entries.push_back({long_word + "n", 0});
   const Wordzest dict = testsupport::build_wordzest(std::move(entries));
-  for (const char* typed : {"strase", "Strasse", "st", "strasenn", "xyz"}) {
+  for (const std::string& typed : {std::string("strase"), std::string("Strasse"), std::string("st"),
+                                  std::string("strasenn"), std::string("xyz"), long_word}) {
     for (const std::uint8_t language : {0, 1, 3}) {
       const FuzzAlgos algos = FuzzAlgos::from_language(language);
       const Stringx prepared = algos.prep_userword(typed);

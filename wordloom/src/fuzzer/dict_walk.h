@@ -239,24 +239,19 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
   if (first >= last) return;
   const std::uint64_t tlen = typed.size();
 
-  // T-2..T3 of every typed position, made once.
-  std::vector<std::array<std::uint8_t, 6>> typed_windows(tlen + 1);
-  for (std::uint64_t t = 0; t <= tlen; ++t) {
-    for (int i = 0; i < 6; ++i) {
-      typed_windows[t][static_cast<std::size_t>(i)] =
-          byte_or_zero(typed, static_cast<std::int64_t>(t) + i - 2);
-    }
-  }
-
-  // The lower-cased text of the last entry decoded, at kPad, with zeros
-  // before it and after it, so that a window is two plain loads.
+  // The typed word and the lower-cased text of the last entry decoded, each
+  // at kPad with zeros before and after it, so that a window is two plain
+  // loads.
   constexpr std::size_t kPad = 2;
   constexpr std::size_t kTail = 8;
+  std::vector<std::uint8_t> typed_padded(kPad + tlen + kTail, 0);
+  if (tlen != 0) std::memcpy(typed_padded.data() + kPad, typed.data(), tlen);
   std::vector<std::uint8_t> buffer(kPad + 64 + kTail, 0);
   std::size_t wlen = 0;
 
-  // The states of the last walk; frame 0 is the start.
-  std::vector<Frame> stack(tlen + 64);
+  // The states of the last walk; frame 0 is the start. A walk takes at most
+  // as many steps as both words have bytes.
+  std::vector<Frame> stack(std::min<std::uint64_t>(tlen, 64) + 64);
   std::size_t depth = 0;
   stack[0] = Frame{0, 0, 0, 0, 0};
 
@@ -278,7 +273,7 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
         return Outcome{true, s.total, std::max(extent, wlen + 1)};
       }
       std::array<std::uint8_t, 12> window;
-      std::memcpy(window.data(), typed_windows[s.typed_pos].data(), 6);
+      std::memcpy(window.data(), typed_padded.data() + s.typed_pos, 6);
       std::memcpy(window.data() + 6, word + s.word_pos - kPad, 6);
       std::uint64_t reads = 4;
       const std::optional<RuleMatch> m = step(static_cast<const State&>(s), window, reads);
