@@ -245,7 +245,8 @@ class Wordzest {
   // The same search with a given rule set and a typed word already prepared
   // (and not empty); fuzzy_search calls it with the language's rules. A rule
   // set of its own must read nothing of the list word but its window and
-  // the bytes behind it (fuzzer/dict_walk.h).
+  // the bytes behind it (fuzzer/dict_walk.h), and with FuzzyThreads::Pool
+  // it is called from several threads at once.
   std::vector<WordzestMatch> fuzzy_search_prepared(std::string_view prepared,
                                                    fuzzer::RuleSet rules, const WordzestQuery& q,
                                                    FuzzyThreads threads = FuzzyThreads::Pool) const;
