@@ -257,16 +257,20 @@ Status Wordzest::init() {
   if (!next_line()) return missing();
   if (!parse_decimal(line)) return not_a_number();
 
+  // Every entry takes at least two bytes, so a count that the data cannot
+  // hold reserves no more than the data could.
+  const std::size_t plausible =
+      std::min<std::size_t>(static_cast<std::size_t>(*count), (size - pos) / 2);
   std::vector<std::size_t> blocks;
-  blocks.reserve(static_cast<std::size_t>(*count / kBlockSize) + 1);
+  blocks.reserve(plausible / kBlockSize + 1);
   blocks.push_back(pos);
   // The search index; left out when a block of 32 entries spans 64 KiB or
   // more (words of kilobytes), which no word list has.
   bool index = true;
   std::vector<std::uint16_t> offsets;
   std::vector<std::uint8_t> lcp;
-  offsets.reserve(static_cast<std::size_t>(*count));
-  lcp.reserve(static_cast<std::size_t>(*count));
+  offsets.reserve(plausible);
+  lcp.reserve(plausible);
   std::string previous;
   WordzestWord w;
   w.blob_ = blob_;
