@@ -4,13 +4,15 @@
 // typed words of the fuzzy_*_bench programs.
 //
 // One iteration types every keystroke once and times each on its own; the
-// counters give the median and 99th percentile per keystroke (ms):
-//   Reference  the straightforward walk, every entry measured on its own
-//   Caller     the search, wholly on the calling thread
-//   Pool       the search, blocks of entries on the worker pool
-// BM_Steps counts the rule steps evaluated per keystroke by both (through a
-// counting wrapper around the rules, so the normal build counts nothing),
-// and the index the search builds at load against the blob.
+// counters give the median and 99th percentile per keystroke (ms), by mode:
+//   0 Reference  the straightforward walk, every entry measured on its own
+//   1 Caller     fuzzy_visit wholly on the calling thread
+//   2 Pool       fuzzy_visit, blocks of entries on the worker pool
+//   3 PoolHits   fuzzy_hits on the pool: the compact result, no entry decoded
+// BM_Steps counts the rule steps evaluated per keystroke before and after
+// (through a counting step, so the normal build counts nothing), and the
+// index the search builds at load against the blob. The machine may be
+// shared: run it several times (build/bench/fuzzy_dict_bench).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
