@@ -4,6 +4,9 @@
 #include <random>
 #include <unordered_set>
 
+#include "wordloom/src/encoder.h"
+#include "wordloom/src/utf8.h"
+
 namespace testsupport {
 
 std::vector<std::string> read_word_file(const std::string& path) {
@@ -15,6 +18,15 @@ std::vector<std::string> read_word_file(const std::string& path) {
     if (!line.empty()) words.push_back(line);
   }
   return words;
+}
+
+std::vector<std::string> read_dictionary_words(const std::string& path) {
+  std::vector<std::string> out;
+  for (std::string& line : read_word_file(path)) {
+    std::string text = wordloom::utf8::valid(line) ? std::move(line) : wordloom::Encoder::decode(line);
+    if (wordloom::Encoder::try_encode(text)) out.push_back(std::move(text));
+  }
+  return out;
 }
 
 std::vector<std::string> synthetic_words(std::size_t count, std::uint32_t seed) {

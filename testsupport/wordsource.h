@@ -14,6 +14,11 @@ namespace testsupport {
 // cannot be read. Debian's lists live in /usr/share/dict.
 std::vector<std::string> read_word_file(const std::string& path);
 
+// The words of a Debian word file as UTF-8: lines that are not valid UTF-8
+// are read as ISO-8859-1 (wswedish's list is), and words that do not fit
+// ISO-8859-1 are left out. Empty when the file cannot be read.
+std::vector<std::string> read_dictionary_words(const std::string& path);
+
 // `count` distinct lower-case words of 2 to 12 letters, the same for a given
 // seed on every run.
 std::vector<std::string> synthetic_words(std::size_t count, std::uint32_t seed = 1);

@@ -1,11 +1,18 @@
 #include "wordloom/src/wordzest.h"
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "wordloom/src/capitalize.h"
 #include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzer/de.h"
+#include "wordloom/src/fuzzer/dict_walk.h"
+#include "wordloom/src/fuzzer/en.h"
+#include "wordloom/src/fuzzer/sv.h"
 #include "wordloom/src/fuzzy.h"
+#include "wordloom/src/parallel.h"
 
 namespace wordloom {
 namespace {
@@ -78,19 +85,7 @@ std::optional<std::uint64_t> parse_decimal(std::string_view line) {
 }
 
 // The query test, prepared once per lookup.
-struct QueryMask {
-  std::uint32_t required = 0;  // at least one of these bits, when not 0
-  std::uint32_t level = 0;     // highest admitted level, 0 no limit
-  std::uint32_t excluded = 0;  // none of these bits
-  bool bit4 = false;           // bit 0x10 required
-
-  bool admits(std::uint32_t a) const {
-    if (required != 0 && (a & required) == 0) return false;
-    if (level != 0 && (a & 3) > level) return false;
-    if ((a & excluded) != 0) return false;
-    return !bit4 || (a & 0x10) != 0;
-  }
-};
+using QueryMask = fuzzer::AttrFilter;
 
 enum class Use { Lookup, Contains, Fuzzy };
 
@@ -104,6 +99,27 @@ QueryMask mask_of(const WordzestQuery& q, Use use) {
   if (q.admit_magnets == 0 && use != Use::Fuzzy) m.excluded |= kMagnetAttrs;
   m.bit4 = q.require_bit4 != 0 && use != Use::Contains;
   return m;
+}
+
+// The prefix that two entries share as the phonetic walk reads them (each
+// byte lower-cased): 255 when they read the same, else the length, capped
+// at 254.
+std::uint8_t lowered_common_prefix(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) {
+    std::size_t i = 0;
+    while (i < a.size() && lower_byte(static_cast<std::uint8_t>(a[i])) ==
+                               lower_byte(static_cast<std::uint8_t>(b[i]))) {
+      ++i;
+    }
+    if (i == a.size()) return 255;
+  }
+  const std::size_t n = std::min<std::size_t>({a.size(), b.size(), 254});
+  std::size_t i = 0;
+  while (i < n && lower_byte(static_cast<std::uint8_t>(a[i])) ==
+                      lower_byte(static_cast<std::uint8_t>(b[i]))) {
+    ++i;
+  }
+  return static_cast<std::uint8_t>(i);
 }
 
 bool equal_without_bit5(std::string_view a, std::string_view b) {
@@ -196,6 +212,8 @@ bool WordzestWord::has_compatible_spelling(std::string_view typed_utf8) const {
 
 Status Wordzest::init() {
   blocks_.clear();
+  offsets_.clear();
+  lcp_.clear();
   const std::size_t size = blob_.size();
   std::size_t pos = 0;
   int line_no = 0;
@@ -239,9 +257,21 @@ Status Wordzest::init() {
   if (!next_line()) return missing();
   if (!parse_decimal(line)) return not_a_number();
 
+  // Every entry takes at least two bytes, so a count that the data cannot
+  // hold reserves no more than the data could.
+  const std::size_t plausible =
+      std::min<std::size_t>(static_cast<std::size_t>(*count), (size - pos) / 2);
   std::vector<std::size_t> blocks;
-  blocks.reserve(static_cast<std::size_t>(*count / kBlockSize) + 1);
+  blocks.reserve(plausible / kBlockSize + 1);
   blocks.push_back(pos);
+  // The search index; left out when a block of 32 entries spans 64 KiB or
+  // more (words of kilobytes), which no word list has.
+  bool index = true;
+  std::vector<std::uint16_t> offsets;
+  std::vector<std::uint8_t> lcp;
+  offsets.reserve(plausible);
+  lcp.reserve(plausible);
+  std::string previous;
   WordzestWord w;
   w.blob_ = blob_;
   w.p_ = pos;
@@ -257,6 +287,16 @@ Status Wordzest::init() {
     }
     if (static_cast<std::uint64_t>(w.k_) >= *count) {
       return Error{"Dictionary holds more entries than its count " + std::to_string(*count)};
+    }
+    if (index) {
+      const std::size_t from_block = at - blocks[static_cast<std::uint32_t>(w.k_) / kBlockSize];
+      if (from_block > std::numeric_limits<std::uint16_t>::max()) {
+        index = false;
+      } else {
+        offsets.push_back(static_cast<std::uint16_t>(from_block));
+        lcp.push_back(w.k_ == 0 ? 0 : lowered_common_prefix(previous, w.word_));
+        previous = w.word_;
+      }
     }
     if (static_cast<std::uint32_t>(w.k_) % kBlockSize == kBlockSize - 1) {
       if (w.p_ >= size) {
@@ -276,6 +316,10 @@ Status Wordzest::init() {
   }
   nwords_ = *count;
   blocks_ = std::move(blocks);
+  if (index) {
+    offsets_ = std::move(offsets);
+    lcp_ = std::move(lcp);
+  }
   return Ok{};
 }
 
@@ -387,25 +431,209 @@ std::optional<WordzestWord> Wordzest::word_from_magnet(const WordzestWord& magne
   return target;
 }
 
-std::vector<WordzestMatch> Wordzest::fuzzy_search(std::string_view typed_utf8,
-                                                  const WordzestQuery& q,
-                                                  std::uint8_t language) const {
+std::optional<Wordzest::PreparedTyped> Wordzest::prepare_typed(std::string_view typed_utf8,
+                                                               std::uint8_t language) {
   const FuzzAlgos algos = FuzzAlgos::from_language(language);
-  // Prepared once for the whole walk.
-  const Stringx typed = algos.prep_userword(typed_utf8);
+  // Prepared once for the whole search.
+  Stringx typed = algos.prep_userword(typed_utf8);
   // A typed text that prepares to nothing (it does not fit ISO-8859-1) would
   // match every entry at a flat cost and copy the whole dictionary; it
   // matches none.
-  if (typed.empty()) return {};
-  return fuzzy_search_prepared(typed.bytes(), algos.rules(), q);
+  if (typed.empty()) return std::nullopt;
+  return PreparedTyped{std::move(typed), algos.rules()};
+}
+
+std::vector<WordzestMatch> Wordzest::fuzzy_search(std::string_view typed_utf8,
+                                                  const WordzestQuery& q, std::uint8_t language,
+                                                  FuzzyThreads threads) const {
+  const std::optional<PreparedTyped> typed = prepare_typed(typed_utf8, language);
+  if (!typed) return {};
+  return fuzzy_search_prepared(typed->bytes.bytes(), typed->rules, q, threads);
+}
+
+namespace {
+
+// Entries per block of work on the pool: a multiple of 32 (each block starts
+// where decoding can start), large enough that the walk's sharing between
+// neighbours is rarely cut, small enough to balance the workers.
+constexpr std::uint32_t kPoolBlock = 2048;
+// Below this many entries the pool costs more than it saves.
+constexpr std::uint32_t kPoolMinimum = 8192;
+
+fuzzer::DictWalkFn walk_for(fuzzer::RuleSet rules) {
+  if (rules == &fuzzer::en::match_rules) return &fuzzer::en::walk_dictionary;
+  if (rules == &fuzzer::sv::match_rules) return &fuzzer::sv::walk_dictionary;
+  if (rules == &fuzzer::de::match_rules) return &fuzzer::de::walk_dictionary;
+  return nullptr;
+}
+
+// Runs body(0) .. body(blocks - 1), on the pool when there is more than one.
+void run_blocks(std::size_t blocks, const std::function<void(std::size_t)>& body) {
+  if (blocks == 1) {
+    body(0);
+  } else {
+    run_chunks_on_pool(blocks, body);
+  }
+}
+
+}  // namespace
+
+fuzzer::DictView Wordzest::search_view() const {
+  if (blocks_.empty() || offsets_.size() != nwords_) return {};
+  return fuzzer::DictView{blob_.data(), blocks_.data(), offsets_.data(), lcp_.data(),
+                          static_cast<std::uint32_t>(nwords_)};
+}
+
+std::size_t Wordzest::search_blocks(FuzzyThreads threads) const {
+  const auto n = static_cast<std::uint32_t>(nwords_);
+  if (threads == FuzzyThreads::Caller || n < kPoolMinimum) return 1;
+  return (n + kPoolBlock - 1) / kPoolBlock;
+}
+
+void Wordzest::walk_block(std::size_t b, std::size_t blocks, std::string_view prepared,
+                          fuzzer::RuleSet rules, const WordzestQuery& q,
+                          std::vector<WordzestHit>& out) const {
+  const auto n = static_cast<std::uint32_t>(nwords_);
+  const auto first = blocks == 1 ? 0 : static_cast<std::uint32_t>(b * kPoolBlock);
+  const std::uint32_t last = blocks == 1 ? n : std::min(n, first + kPoolBlock);
+  const fuzzer::AttrFilter filter = mask_of(q, Use::Fuzzy);
+  const fuzzer::DictView view = search_view();
+  std::vector<fuzzer::DictHit> hits;
+  if (const fuzzer::DictWalkFn compiled = walk_for(rules)) {
+    compiled(view, prepared, filter, first, last, hits);
+  } else {
+    fuzzer::walk_dictionary_with(rules, view, prepared, filter, first, last, hits);
+  }
+  out.reserve(out.size() + hits.size());
+  for (const fuzzer::DictHit& h : hits) out.push_back(WordzestHit{h.k, h.cost});
+}
+
+std::vector<WordzestHit> Wordzest::fuzzy_hits(std::string_view prepared, fuzzer::RuleSet rules,
+                                              const WordzestQuery& q,
+                                              FuzzyThreads threads) const {
+  std::vector<WordzestHit> hits;
+  if (blocks_.empty()) return hits;
+  if (offsets_.size() != nwords_) {
+    // No index (a block of entries beyond 64 KiB): measure entry by entry.
+    for (const WordzestMatch& m : fuzzy_search_reference(prepared, rules, q)) {
+      hits.push_back(WordzestHit{m.entry.k(), static_cast<std::uint32_t>(m.cost)});
+    }
+    return hits;
+  }
+  const std::size_t blocks = search_blocks(threads);
+  if (blocks == 1) {
+    walk_block(0, 1, prepared, rules, q, hits);
+    return hits;
+  }
+  std::vector<std::vector<WordzestHit>> parts(blocks);
+  run_blocks(blocks, [&](std::size_t b) { walk_block(b, blocks, prepared, rules, q, parts[b]); });
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  hits.reserve(total);
+  for (const auto& part : parts) hits.insert(hits.end(), part.begin(), part.end());
+  return hits;
 }
 
 std::vector<WordzestMatch> Wordzest::fuzzy_search_prepared(std::string_view prepared,
                                                            fuzzer::RuleSet rules,
-                                                           const WordzestQuery& q) const {
-  // This walks the whole dictionary on every keystroke: the query mask is
-  // made once, one cursor decodes each entry once, in place, and only the
-  // matches are copied.
+                                                           const WordzestQuery& q,
+                                                           FuzzyThreads threads) const {
+  if (blocks_.empty()) return {};
+  if (offsets_.size() != nwords_) return fuzzy_search_reference(prepared, rules, q);
+  // Each block copies out its own matches where it was walked: matches come
+  // in order, mostly close together, so one cursor moves forward through
+  // them, decoding at most one block of 32 per match.
+  const std::size_t blocks = search_blocks(threads);
+  std::vector<std::vector<WordzestMatch>> parts(blocks);
+  run_blocks(blocks, [&](std::size_t b) {
+    std::vector<WordzestHit> hits;
+    walk_block(b, blocks, prepared, rules, q, hits);
+    std::vector<WordzestMatch>& out = parts[b];
+    out.reserve(hits.size());
+    WordzestWord w = start_cursor();
+    for (const WordzestHit& hit : hits) {
+      seek(w, hit.k);
+      out.push_back(WordzestMatch{w, hit.cost});
+    }
+  });
+  if (blocks == 1) return std::move(parts[0]);
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  std::vector<WordzestMatch> out;
+  out.reserve(total);
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(out));
+  return out;
+}
+
+void Wordzest::visit_matches(std::string_view prepared, fuzzer::RuleSet rules,
+                             const WordzestQuery& q, FuzzyThreads threads, MatchVisitor visit,
+                             void* ctx) const {
+  if (blocks_.empty()) return;
+  if (offsets_.size() != nwords_) {
+    for (const WordzestMatch& m : fuzzy_search_reference(prepared, rules, q)) {
+      visit(ctx, m.entry, m.cost);
+    }
+    return;
+  }
+  const std::size_t blocks = search_blocks(threads);
+  if (blocks == 1) {
+    std::vector<WordzestHit> hits;
+    walk_block(0, 1, prepared, rules, q, hits);
+    WordzestWord w = start_cursor();
+    for (const WordzestHit& hit : hits) {
+      seek(w, hit.k);
+      visit(ctx, w, hit.cost);
+    }
+    return;
+  }
+  // Each block decodes its matches where it was walked, into one text buffer
+  // and small records; this thread then only copies each text into the one
+  // cursor that it hands to the visitor.
+  struct Decoded {
+    std::int32_t k;
+    std::uint32_t cost;
+    std::uint32_t attr;
+    std::uint32_t magnet;
+    std::size_t p;
+    std::size_t text;  // offset in the block's texts
+    std::size_t size;
+  };
+  struct Part {
+    std::vector<Decoded> matches;
+    std::string texts;
+  };
+  std::vector<Part> parts(blocks);
+  run_blocks(blocks, [&](std::size_t b) {
+    std::vector<WordzestHit> hits;
+    walk_block(b, blocks, prepared, rules, q, hits);
+    Part& part = parts[b];
+    part.matches.reserve(hits.size());
+    WordzestWord w = start_cursor();
+    for (const WordzestHit& hit : hits) {
+      seek(w, hit.k);
+      part.matches.push_back(Decoded{w.k_, hit.cost, w.attr_, w.magnet_, w.p_, part.texts.size(),
+                                     w.word_.size()});
+      part.texts += w.word_;
+    }
+  });
+  WordzestWord w = start_cursor();
+  for (const Part& part : parts) {
+    for (const Decoded& d : part.matches) {
+      w.word_.assign(part.texts, d.text, d.size);
+      w.k_ = d.k;
+      w.attr_ = d.attr;
+      w.magnet_ = d.magnet;
+      w.p_ = d.p;
+      visit(ctx, w, d.cost);
+    }
+  }
+}
+
+std::vector<WordzestMatch> Wordzest::fuzzy_search_reference(std::string_view prepared,
+                                                            fuzzer::RuleSet rules,
+                                                            const WordzestQuery& q) const {
+  // Every entry decoded once by one cursor, in place, and measured on its
+  // own; only the matches are copied.
   const QueryMask mask = mask_of(q, Use::Fuzzy);
   std::vector<WordzestMatch> out;
   WordzestWord w = start_cursor();

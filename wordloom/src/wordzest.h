@@ -36,10 +36,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,10 @@
 #include "wordloom/src/stringx.h"
 
 namespace wordloom {
+
+namespace fuzzer {
+struct DictView;
+}  // namespace fuzzer
 
 // The dictionary collation: every byte's collation value. Case, accents and
 // most punctuation fold; '+', '-' and '=' form the hyphen class, which
@@ -168,6 +174,18 @@ struct WordzestMatch {
   std::uint64_t cost = 0;
 };
 
+// One match in compact form: the entry's index (Wordzest::getword) and cost.
+struct WordzestHit {
+  std::int32_t k = 0;
+  std::uint32_t cost = 0;
+  friend bool operator==(const WordzestHit&, const WordzestHit&) = default;
+};
+
+// Where a phonetic search runs: split into blocks of entries on the shared
+// worker pool (the call returns when every block is done), or wholly on the
+// calling thread. The results are the same.
+enum class FuzzyThreads : std::uint8_t { Pool, Caller };
+
 // The compressed dictionary (blob layout at the top of this file). Made by
 // the language-data reader, then init must succeed once before any other
 // call. Movable (cursors survive a move, which keeps the blob's storage);
@@ -217,14 +235,53 @@ class Wordzest {
   // Every entry that passes the query (magnets admitted) and sounds like the
   // typed text under the rule set of the internal language byte, with its
   // phonetic cost, in dictionary order. Nothing when the typed text prepares
-  // to an empty word.
+  // to an empty word. The result is exactly that of measuring every entry
+  // in turn (fuzzy_search_reference); the search shares the work of
+  // neighbouring entries (fuzzer/dict_walk.h) and, with FuzzyThreads::Pool
+  // and a large dictionary, runs blocks of entries on the worker pool.
   std::vector<WordzestMatch> fuzzy_search(std::string_view typed_utf8, const WordzestQuery& q,
-                                          std::uint8_t language) const;
-  // The same walk with a given rule set and a typed word already prepared
-  // (and not empty); fuzzy_search calls it with the language's rules.
+                                          std::uint8_t language,
+                                          FuzzyThreads threads = FuzzyThreads::Pool) const;
+  // The same search with a given rule set and a typed word already prepared
+  // (and not empty); fuzzy_search calls it with the language's rules. A rule
+  // set of its own must read nothing of the list word but its window and
+  // the bytes behind it (fuzzer/dict_walk.h), and with FuzzyThreads::Pool
+  // it is called from several threads at once.
   std::vector<WordzestMatch> fuzzy_search_prepared(std::string_view prepared,
-                                                   fuzzer::RuleSet rules,
-                                                   const WordzestQuery& q) const;
+                                                   fuzzer::RuleSet rules, const WordzestQuery& q,
+                                                   FuzzyThreads threads = FuzzyThreads::Pool) const;
+  // The matches in compact form, in dictionary order.
+  std::vector<WordzestHit> fuzzy_hits(std::string_view prepared, fuzzer::RuleSet rules,
+                                      const WordzestQuery& q,
+                                      FuzzyThreads threads = FuzzyThreads::Pool) const;
+  // Calls visit(const WordzestWord& entry, std::uint64_t cost) for every
+  // match of fuzzy_search, in dictionary order, on the calling thread. The
+  // entry is one cursor reused for every call: copy it to keep it. Spares
+  // the copy of every matching word that fuzzy_search makes.
+  template <typename Visit>
+  void fuzzy_visit(std::string_view typed_utf8, const WordzestQuery& q, std::uint8_t language,
+                   Visit&& visit, FuzzyThreads threads = FuzzyThreads::Pool) const {
+    const std::optional<PreparedTyped> typed = prepare_typed(typed_utf8, language);
+    if (!typed) return;
+    using V = std::remove_reference_t<Visit>;
+    visit_matches(
+        typed->bytes.bytes(), typed->rules, q, threads,
+        [](void* v, const WordzestWord& w, std::uint64_t cost) { (*static_cast<V*>(v))(w, cost); },
+        const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
+  }
+  // The straightforward search: every entry decoded and measured on its own
+  // with FuzzAlgos::distance. The reference for tests and benchmarks.
+  std::vector<WordzestMatch> fuzzy_search_reference(std::string_view prepared,
+                                                    fuzzer::RuleSet rules,
+                                                    const WordzestQuery& q) const;
+  // The search index as the phonetic walk reads it, for instrumented runs
+  // of the walk (fuzzer/dict_walk.h); nwords is 0 when there is no index.
+  fuzzer::DictView search_view() const;
+  // Bytes held by the search index that init builds beside the blob (the
+  // position of every entry and its shared lower-cased prefix).
+  std::size_t index_bytes() const {
+    return offsets_.capacity() * sizeof(std::uint16_t) + lcp_.capacity();
+  }
 
  private:
   // A cursor before the first entry, or at the end when not initialised.
@@ -232,9 +289,38 @@ class Wordzest {
   // Repositions `w` on entry k (0 <= k < count), reusing its word buffer.
   void seek(WordzestWord& w, std::int32_t k) const;
 
+  // The search's matches in order, each given to visit(ctx, entry, cost) on
+  // the calling thread; fuzzy_visit's body.
+  using MatchVisitor = void (*)(void* ctx, const WordzestWord& entry, std::uint64_t cost);
+  void visit_matches(std::string_view prepared, fuzzer::RuleSet rules, const WordzestQuery& q,
+                     FuzzyThreads threads, MatchVisitor visit, void* ctx) const;
+  // How many blocks of entries a search splits into (1: on the calling
+  // thread), and the walk of block b of `blocks`.
+  std::size_t search_blocks(FuzzyThreads threads) const;
+  void walk_block(std::size_t b, std::size_t blocks, std::string_view prepared,
+                  fuzzer::RuleSet rules, const WordzestQuery& q,
+                  std::vector<WordzestHit>& out) const;
+
+  struct PreparedTyped {
+    Stringx bytes;
+    fuzzer::RuleSet rules;
+  };
+  // The typed text prepared by the language's rules; none when it prepares
+  // to the empty word.
+  static std::optional<PreparedTyped> prepare_typed(std::string_view typed_utf8,
+                                                    std::uint8_t language);
+
   std::vector<std::uint8_t> blob_;
   std::uint64_t nwords_ = 0;
   std::vector<std::size_t> blocks_;  // entry 0, 32, 64, ... (and the end marker)
+  // The search index, built by init (empty when a block of 32 entries spans
+  // 64 KiB or more; the search then measures every entry on its own): every
+  // entry's header position from its block's start, and the prefix it
+  // shares with the entry before it once both are lower-cased as the
+  // phonetic walk reads them (capped at 254; 255 when the two read the
+  // same). Three bytes per entry.
+  std::vector<std::uint16_t> offsets_;
+  std::vector<std::uint8_t> lcp_;
 };
 
 }  // namespace wordloom

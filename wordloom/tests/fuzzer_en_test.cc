@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <random>
@@ -262,6 +263,54 @@ TEST(EnglishTable, FilterAgreesWithEvaluationInOrder) {
     }
     EXPECT_GT(matched, c.windows / 2) << c.alphabet;
   }
+}
+
+// match_window answers as trying every row in order does, and the list
+// bytes past those it says it read never change its answer.
+TEST(EnglishTable, WindowAnswerKeepsToTheBytesItRead) {
+  const std::string alphabet = "aabcdeefghiijklmnoopqrsstuvwxyz'-. 1\xE9\xF6";
+  std::mt19937 rng(19);
+  const auto word = [&] {
+    std::string w(rng() % 7, 'a');
+    for (char& ch : w) ch = alphabet[rng() % alphabet.size()];
+    return w;
+  };
+  const auto same = [](const std::optional<RuleMatch>& a, const std::optional<RuleMatch>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->typed_advance == b->typed_advance && a->dict_advance == b->dict_advance &&
+                  a->cost == b->cost && a->label == b->label);
+  };
+  int narrow = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string t = word();
+    const std::string w = word();
+    State s;
+    s.typed = t;
+    s.word = w;
+    s.typed_pos = rng() % (t.size() + 1);
+    s.word_pos = rng() % (w.size() + 1);
+    std::array<std::uint8_t, 12> window = s.get_bytes();
+    std::uint64_t reads = 0;
+    const std::optional<RuleMatch> answer = match_window(window, reads);
+    ASSERT_TRUE(same(answer, match_rules(s))) << t << " / " << w;
+    const int number = matching_row_in_order(window);
+    ASSERT_EQ(answer.has_value(), number != 0);
+    ASSERT_GE(reads, 2u);
+    ASSERT_LE(reads, 4u);
+    narrow += reads < 4;
+    for (int k = 0; k < 8 && reads < 4; ++k) {
+      std::array<std::uint8_t, 12> other = window;
+      for (std::size_t p = Window::W0 + reads; p <= Window::W3; ++p) {
+        other[p] = static_cast<std::uint8_t>(k == 0 ? window[Window::T0]
+                                                    : alphabet[rng() % alphabet.size()]);
+      }
+      std::uint64_t ignored = 0;
+      ASSERT_TRUE(same(match_window(other, ignored), answer))
+          << t << " at " << s.typed_pos << " / " << w << " at " << s.word_pos << ", reads "
+          << reads;
+    }
+  }
+  EXPECT_GT(narrow, 10000);
 }
 
 // The step of the rule set taken by trying every row in order.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzer/dict_walk.h"
 #include "wordloom/src/fuzzer/en_table.h"
 #include "wordloom/src/fuzzer/rule_notation.h"
 #include "wordloom/src/unicase.h"
@@ -60,6 +61,8 @@ constexpr auto join_filter_masks(std::index_sequence<I...>) {
       kCompiled, kMasksAt<nt::kFilterPositions[I]>...);
 }
 constexpr auto kFilter = join_filter_masks(std::make_index_sequence<nt::kFilterPositions.size()>());
+// Which tests of each alternative read W2 or W3 (for match_window).
+constexpr auto kWideSplits = nt::wide_splits(kCompiled);
 
 // The replacements of the preparation, applied to lower-cased code points.
 std::uint32_t prepared_code_point(std::uint32_t cp) {
@@ -105,6 +108,16 @@ std::optional<RuleMatch> match_rules(const State& s) {
   return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
 }
 
+std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window,
+                                      std::uint64_t& reads) {
+  const int i = nt::first_row_reads<EnglishTests>(kCompiled, kFilter, kWideSplits, window, reads);
+  if (i < 0) return std::nullopt;
+  const EnRow& row = kRows[static_cast<std::size_t>(i)];
+  std::uint64_t cost = row.cost;
+  if (row.cost == kOneOrTwo) cost = window[Window::Tm1] == 'e' ? 2 : 1;
+  return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
+}
+
 Stringx transform_userword(std::string_view typed_utf8) {
   if (typed_utf8.size() > static_cast<std::size_t>(INT32_MAX)) return Stringx();
   if (!utf8::valid(typed_utf8)) return Stringx();
@@ -118,6 +131,19 @@ Stringx transform_userword(std::string_view typed_utf8) {
     utf8::append(prepared, prepared_code_point(static_cast<std::uint32_t>(cp)));
   }
   return Encoder::encode(prepared);
+}
+
+}  // namespace wordloom::fuzzer::en
+
+namespace wordloom::fuzzer::en {
+
+// The dictionary walk with this table compiled in: the rules are inlined
+// into the walk instead of being called through a pointer for every step.
+void walk_dictionary(const DictView& dict, std::string_view typed, const AttrFilter& filter,
+                     std::uint32_t first, std::uint32_t last, std::vector<DictHit>& out) {
+  walk_dictionary_range(dict, typed, filter, first, last, out,
+                        [](const State&, const std::array<std::uint8_t, 12>& window,
+                           std::uint64_t& reads) { return match_window(window, reads); });
 }
 
 }  // namespace wordloom::fuzzer::en

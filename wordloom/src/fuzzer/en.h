@@ -7,6 +7,7 @@
 #ifndef WORDLOOM_SRC_FUZZER_EN_H_
 #define WORDLOOM_SRC_FUZZER_EN_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,14 @@ Stringx transform_userword(std::string_view typed_utf8);
 // The step that applies at the State's position, or nullopt. Reads the
 // State's window only; allocates nothing.
 std::optional<RuleMatch> match_rules(const State& s);
+
+// The step for a whole window (T-2..T3, W-2..W3 as State::get_bytes gives
+// them), as match_rules answers, and how many list bytes from W0 on could
+// change the answer: `reads` becomes 2 (W0, W1), 3 (up to W2) or 4 (up to
+// W3). The dictionary search uses it to share steps between words that
+// agree on fewer bytes.
+std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window,
+                                      std::uint64_t& reads);
 
 // Whether both bytes lie in one of the consonant classes {b, p}, {c, s, z},
 // {d, t}, {f, v}, {g, k}, {l}, {m}, {n}, {r}. Any other byte is in no class,

@@ -638,6 +638,45 @@ constexpr bool alternative_holds(const Compiled& c, const Alternative& a, const 
   return pairs_hold<Tests>(a, a.pair_count, w);
 }
 
+// The pair tests of `a` whose bits are set in `which` hold.
+template <class Tests>
+constexpr bool pairs_in_hold(const Alternative& a, unsigned which, const WindowBytes& w) {
+  for (; which != 0; which &= which - 1) {
+    const PairTest& t = a.pairs[static_cast<std::size_t>(std::countr_zero(which))];
+    const std::uint8_t x = w[t.a];
+    const std::uint8_t y = w[t.b];
+    switch (t.op) {
+      case PairOp::Equal:
+        if (x != y) return false;
+        break;
+      case PairOp::Differ:
+        if (x == y) return false;
+        break;
+      case PairOp::Match:
+        if (x != y && !Tests::same_class(x, y)) return false;
+        break;
+      case PairOp::Class:
+        if (!Tests::same_class(x, y)) return false;
+        break;
+      case PairOp::Keys:
+        if (!Tests::neighbours(x, y)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// The sets of `a` at the positions whose bits are set in `positions` hold.
+template <class Compiled>
+constexpr bool residual_sets_hold_in(const Compiled& c, const Alternative& a, unsigned positions,
+                                     const WindowBytes& w) {
+  for (unsigned m = positions; m != 0; m &= m - 1) {
+    const int p = std::countr_zero(m);
+    if (!c.sets[a.set[p]].has(w[p])) return false;
+  }
+  return true;
+}
+
 // Index of the first row whose condition holds, or -1. Goes through every
 // alternative in table order; the reference for the filtered lookup.
 template <class Tests, class Compiled>
@@ -719,6 +758,156 @@ inline int first_row(const Compiled& c, const Filter& f, const WindowBytes& w) {
       if (residual_sets_hold(c, a, w) && pairs_hold<Tests>(a, a.checked_pairs, w)) return a.row;
     }
   }
+  return -1;
+}
+
+// Whether the first group of filter pairs reads no list byte past W1, and
+// the second only T0=W2 past it.
+constexpr bool filter_pairs_stop_at_w1() {
+  const auto wide = [](std::uint8_t p) { return p == Window::W2 || p == Window::W3; };
+  for (const PairTest& t : kFilterPairs) {
+    if (wide(t.a) || wide(t.b)) return false;
+  }
+  int wide_tests = 0;
+  for (const PairTest& t : kMoreFilterPairs) wide_tests += wide(t.a) || wide(t.b);
+  return wide_tests == 1;
+}
+
+// For first_row_reads: each alternative's tests split by whether they read
+// a list byte past W1 (W2 or W3), and the furthest list byte they read.
+struct WideSplit {
+  std::uint16_t near_sets = 0;  // residual positions other than W2, W3
+  std::uint16_t wide_sets = 0;  // residual positions W2, W3
+  std::uint8_t near_pairs = 0;  // bit j: pair test j is open and reads up to W1
+  std::uint8_t wide_pairs = 0;  // bit j: pair test j reads W2 or W3
+  std::uint8_t reads = 2;       // 1 + the furthest list position tested past W1
+};
+
+template <std::size_t kAlts>
+struct WideSplits {
+  std::array<WideSplit, kAlts> of{};
+};
+
+template <class Compiled>
+constexpr auto wide_splits(const Compiled& c) {
+  constexpr auto wide = [](std::uint8_t p) { return p == Window::W2 || p == Window::W3; };
+  constexpr unsigned kWideSets = (1u << Window::W2) | (1u << Window::W3);
+  WideSplits<std::tuple_size_v<decltype(c.alts)>> out;
+  for (std::size_t i = 0; i < c.alts.size(); ++i) {
+    const Alternative& a = c.alts[i];
+    WideSplit& w = out.of[i];
+    w.near_sets = static_cast<std::uint16_t>(a.residual & ~kWideSets);
+    w.wide_sets = static_cast<std::uint16_t>(a.residual & kWideSets);
+    if ((a.residual & (1u << Window::W2)) != 0) w.reads = 3;
+    if ((a.residual & (1u << Window::W3)) != 0) w.reads = 4;
+    for (std::uint8_t j = 0; j < a.pair_count; ++j) {
+      const PairTest& t = a.pairs[j];
+      if (wide(t.a) || wide(t.b)) {
+        w.wide_pairs = static_cast<std::uint8_t>(w.wide_pairs | (1u << j));
+        const std::uint8_t far = t.a > t.b ? t.a : t.b;
+        const auto reads = static_cast<std::uint8_t>(far - Window::W0 + 1);
+        if (reads > w.reads) w.reads = reads;
+      } else if (j < a.checked_pairs) {
+        w.near_pairs = static_cast<std::uint8_t>(w.near_pairs | (1u << j));
+      }
+    }
+  }
+  return out;
+}
+
+// The same answer as first_row, and how far into the list word it looked:
+// `reads` becomes 2 when no byte past W1 could change the answer, 3 when
+// none past W2 could, 4 otherwise. The filter masks read no list byte past
+// W1 except for the pair test T0=W2, which is left open here (both of its
+// masks are taken) and made per alternative instead. An alternative that
+// fails on a test of W0..W1 or of the typed word fails whatever W2 and W3
+// hold; one that fails only on tests of W2 or W3, or the alternative that
+// answers, makes the answer depend on the furthest of those bytes.
+template <class Tests, class Compiled, class Filter, class Splits>
+inline int first_row_reads(const Compiled& c, const Filter& f, const Splits& splits,
+                           const WindowBytes& w, std::uint64_t& reads) {
+  constexpr std::size_t kWideTest = 4;  // index of T0=W2 in kMoreFilterPairs
+  static_assert(kMoreFilterPairs[kWideTest].a == Window::T0 &&
+                kMoreFilterPairs[kWideTest].b == Window::W2);
+  static_assert(!is_filter_position(Window::W2) && !is_filter_position(Window::W3));
+  static_assert(filter_pairs_stop_at_w1());
+  unsigned combo = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
+    combo |= (w[kFilterPairs[i].a] == w[kFilterPairs[i].b] ? 1u : 0u) << i;
+  }
+  unsigned more = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kMoreFilterPairs.size(); ++i) {
+    if (i == kWideTest) continue;
+    const PairTest& t = kMoreFilterPairs[i];
+    const std::uint8_t x = w[t.a];
+    const std::uint8_t y = w[t.b];
+    const bool holds = x == y || (t.op == PairOp::Match && Tests::same_class(x, y));
+    more |= (holds ? 1u : 0u) << i;
+  }
+  std::array<const std::uint64_t*, kFilterPositions.size() + 1> masks{};
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
+    masks[i] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
+  }
+  masks[kFilterPositions.size()] = f.pair_masks[combo].data();
+  const std::uint64_t* wide_false = f.more_pair_masks[more].data();
+  const std::uint64_t* wide_true = f.more_pair_masks[more | (1u << kWideTest)].data();
+
+  // As in first_row: AND the masks two words at a time and visit only the
+  // words that hold any alternative.
+  static_assert(Filter::kWords % 2 == 0 && Filter::kWords <= 16);
+  std::array<std::uint64_t, Filter::kWords> bits;
+  std::uint64_t nonzero = 0;
+#if defined(__SSE2__)
+  constexpr unsigned kStride = 2;
+  std::uint64_t zero_halves = 0;
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < Filter::kWords; k += 2) {
+    __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wide_false + k)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide_true + k)));
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+      v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[i] + k)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.data() + k), v);
+    const int z = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128())));
+    zero_halves |= static_cast<std::uint64_t>(z) << (2 * k);
+  }
+  const std::uint64_t words = (std::uint64_t{1} << (2 * Filter::kWords)) - 1;
+  nonzero = ~(zero_halves & (zero_halves >> 1)) & 0x5555555555555555u & words;
+#else
+  constexpr unsigned kStride = 1;
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < Filter::kWords; ++k) {
+    std::uint64_t v = wide_false[k] | wide_true[k];
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < masks.size(); ++i) v &= masks[i][k];
+    bits[k] = v;
+    nonzero |= static_cast<std::uint64_t>(v != 0) << k;
+  }
+#endif
+
+  std::uint64_t depends = 2;
+  for (; nonzero != 0; nonzero &= nonzero - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(nonzero)) / kStride;
+    for (std::uint64_t b = bits[k]; b != 0; b &= b - 1) {
+      const std::size_t i = k * 64 + static_cast<std::size_t>(std::countr_zero(b));
+      const Alternative& a = c.alts[i];
+      const WideSplit& split = splits.of[i];
+      // Tests that no byte past W1 decides.
+      if (!residual_sets_hold_in(c, a, split.near_sets, w)) continue;
+      if (!pairs_in_hold<Tests>(a, split.near_pairs, w)) continue;
+      // Tests of W2 and W3: their furthest byte counts from here on.
+      if (split.reads > depends) depends = split.reads;
+      if (!residual_sets_hold_in(c, a, split.wide_sets, w)) continue;
+      if (!pairs_in_hold<Tests>(a, split.wide_pairs, w)) continue;
+      reads = depends;
+      return a.row;
+    }
+  }
+  reads = depends;
   return -1;
 }
 

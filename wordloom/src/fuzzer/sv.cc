@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "wordloom/src/encoder.h"
+#include "wordloom/src/fuzzer/dict_walk.h"
 #include "wordloom/src/unicase.h"
 #include "wordloom/src/utf8.h"
 
@@ -360,6 +361,20 @@ Stringx transform_userword(std::string_view typed_utf8) {
 std::optional<RuleMatch> match_rules(const State& s) {
   Ctx x(s);
   return first_rule(x, std::make_index_sequence<kRuleCount>{});
+}
+
+}  // namespace wordloom::fuzzer::sv
+
+namespace wordloom::fuzzer::sv {
+
+// The dictionary walk with this table compiled in: the rules are inlined
+// into the walk instead of being called through a pointer for every step.
+void walk_dictionary(const DictView& dict, std::string_view typed, const AttrFilter& filter,
+                     std::uint32_t first, std::uint32_t last, std::vector<DictHit>& out) {
+  walk_dictionary_range(dict, typed, filter, first, last, out,
+                        [](const State& s, const std::array<std::uint8_t, 12>&, std::uint64_t&) {
+                          return match_rules(s);
+                        });
 }
 
 }  // namespace wordloom::fuzzer::sv
