@@ -242,33 +242,35 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
   // 6. Phonetic matches in the dictionary.
   if (typed_len >= 2) {
     const bool typed_lower = Capitalize::captype(typed) == CapType::Lowercase;
-    for (const wordloom::WordzestMatch& m : dict->fuzzy_search(typed, q.plain, language)) {
-      const auto result = phonetic_result(list, m.entry.word(), m.cost, typed_x);
-      if (!result) continue;
+    // The visitor sees each match on a reused cursor, so a match that cannot
+    // enter the list costs no copy of its word.
+    dict->fuzzy_visit(typed, q.plain, language, [&](const WordzestWord& entry, std::uint64_t cost) {
+      const auto result = phonetic_result(list, entry.word(), cost, typed_x);
+      if (!result) return;
       CandidateConcrete c;
-      if ((m.entry.attr() & kMagnetBits) != 0) {
+      if ((entry.attr() & kMagnetBits) != 0) {
         // A magnet entry offers its target, and only when it was typed in
         // full and step 2 offered no magnet (the user's, which overrides the
         // dictionary's, or this very one, whose autocorrect flag a second
         // copy would wipe out); otherwise it offers nothing.
-        if (const auto target = dict->word_from_magnet(m.entry, q.fuzzy_magnet)) {
-          if (result->fuzzy || result->rank != 0 || magnet_offered) continue;
+        if (const auto target = dict->word_from_magnet(entry, q.fuzzy_magnet)) {
+          if (result->fuzzy || result->rank != 0 || magnet_offered) return;
           c.word = target->text();
           c.magnet = 1;
         } else {
-          c.word = m.entry.text();
+          c.word = entry.text();
         }
       } else {
-        c.word = m.entry.text();
+        c.word = entry.text();
       }
       c.rank = result->rank;
       c.fuzzy = result->fuzzy ? 1 : 0;
       // A capitalized word for lower-case typing is a step away.
       if (typed_lower && Capitalize::captype(c.word) == CapType::Capitalized) ++c.rank;
-      c.level = m.entry.attr() & kLevelBits;
-      c.wordlist = static_cast<std::uint8_t>(m.entry.wordlist_type());
+      c.level = entry.attr() & kLevelBits;
+      c.wordlist = static_cast<std::uint8_t>(entry.wordlist_type());
       list.add_candidate(std::move(c));
-    }
+    });
   }
 
   // 7. The automatic correction.
