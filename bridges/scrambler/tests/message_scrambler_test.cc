@@ -151,7 +151,7 @@ TEST(MessageScrambler, RoundTripsRandomTextsAndKeys) {
   for (int i = 0; i < 2000; ++i) {
     std::string message = randomText(rng, 60);
     std::string key = randomText(rng, 25);
-    if (key.empty()) key = "k";
+    if (key.empty()) key.push_back('k');
     ASSERT_TRUE(isValidUtf8(message));
     std::string scrambled = MessageScrambler::scramble(message, key);
     ASSERT_EQ(scrambled.size(), (message.size() + 2) / 3 * 4);
