@@ -67,12 +67,22 @@ class HostProcess {
     std::vector<char*> argv;
     for (std::string& a : argvStore) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child's environment, made before fork: only exec runs in the child.
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (!options.busAddress || std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0) {
+        envStore.emplace_back(*e);
+      }
+    }
+    if (options.busAddress) envStore.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=").append(*options.busAddress));
+    std::vector<char*> envp;
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
       ::dup2(err[1], STDERR_FILENO);
-      if (options.busAddress) ::setenv("DBUS_SESSION_BUS_ADDRESS", options.busAddress->c_str(), 1);
       // The test ignores SIGPIPE, and exec would pass that on; the host must
       // set it up itself.
       ::signal(SIGPIPE, SIG_DFL);
@@ -80,7 +90,7 @@ class HostProcess {
         rlimit limit{512u << 20, 512u << 20};
         ::setrlimit(RLIMIT_AS, &limit);
       }
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(in[0]);
