@@ -43,7 +43,9 @@ void read_loaded_album(const wordloom::Album& album) {
         (void)dict->contains(typed, q);
         if (auto magnet = dict->find_magnet(typed)) (void)dict->word_from_magnet(*magnet, q);
       }
-      if (typed.size() >= 2) (void)dict->fuzzy_search(typed, wordloom::WordzestQuery{}, album.language());
+      if (typed.size() >= 2) {
+        (void)dict->fuzzy_search(typed, wordloom::WordzestQuery{}, album.language());
+      }
     }
     (void)album.confusables().get(typed, "");
   }
@@ -69,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (engine == nullptr) return 0;
   int32_t status;
   if (seal) {
-    const testsupport::Bytes sealed = testsupport::seal(testsupport::Bytes(body.begin(), body.end()));
+    const testsupport::Bytes sealed =
+        testsupport::seal(testsupport::Bytes(body.begin(), body.end()));
     status = zeph_load_language_from_buf(engine, sealed.data(), sealed.size());
   } else {
     status = zeph_load_language_from_buf(engine, body.data(), body.size());

@@ -64,18 +64,26 @@ void language_data() {
 }
 
 void singles() {
-  testsupport::SingleSpec a{1, "Colours", "words of colour",
-                            testsupport::words_of({"blue", "green", "r\xc3\xb6""d", "the red one"}, 2)};
+  testsupport::SingleSpec a{
+      1, "Colours", "words of colour",
+      testsupport::words_of({"blue", "green", "r\xc3\xb6" "d", "the red one"}, 2)};
   testsupport::SingleSpec b{5, "Empty", "", {}, 0};
-  testsupport::SingleSpec c{2, "Phrases", "two and three words",
-                            testsupport::words_of({"on the mat", "on the map", "cat sat", "matt"}, 1)};
+  testsupport::SingleSpec c{
+      2, "Phrases", "two and three words",
+      testsupport::words_of({"on the mat", "on the map", "cat sat", "matt"}, 1)};
   put("singles_catalogue", "three", testsupport::catalogue_bytes({a, b, c}));
   put("singles_catalogue", "none", testsupport::catalogue_bytes({}));
 
   put("singles_textfile", "crlf", text("b\r\na\r\n\r\nB\r\nb\r\n"));
-  put("singles_textfile", "latin", text("caf\xc3\xa9\nna\xc3\xafve\n \xce\xb1\xce\xb2\n\xff\xfe bad\nlast"));
+  put("singles_textfile", "latin",
+      text("caf\xc3\xa9\nna\xc3\xafve\n \xce\xb1\xce\xb2\n\xff\xfe bad\nlast"));
   std::string long_lines;
-  for (int i = 0; i < 40; ++i) long_lines += "word" + std::to_string(i) + std::string(i * 13, 'x') + "\n";
+  for (int i = 0; i < 40; ++i) {
+    long_lines += "word";
+    long_lines += std::to_string(i);
+    long_lines.append(static_cast<std::size_t>(i) * 13, 'x');
+    long_lines += '\n';
+  }
   long_lines += std::string(9000, 'y') + "\r\nend\r";
   put("singles_textfile", "across-the-buffer", text(long_lines));
 }
@@ -88,7 +96,7 @@ void tokenizer() {
       "Yes! No",
       "e.g. the U.S. army",
       "mail a.b@example.com or see https://example.org/a?b=c, then 12.5 or 1,000.50",
-      "(hello), and/or a+b=c... A. a. \xc2\xa7 \xc3\x97 a\xc3\x97" "b",
+      "(hello), and/or a+b=c... A. a. \xc2\xa7 \xc3\x97 a\xc3\x97\x62",  // a×b
       "Helllo caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d don\xe2\x80\x99t 31 32 07 0 1 -5",
       "www.example.co.uk m.fl f.eks. .com ....",
   };

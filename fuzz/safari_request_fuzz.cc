@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A text message of the first item is in the suite, scrambled.
   const nlohmann::json* message = nullptr;
   if (!items.empty()) {
-    if (const auto* item = std::get_if<platform::ExtensionItem>(&items[0]); item && item->userInfo) {
+    const auto* item = std::get_if<platform::ExtensionItem>(&items[0]);
+    if (item != nullptr && item->userInfo) {
       auto it = item->userInfo->find(platform::kSFExtensionMessageKey);
       if (it != item->userInfo->end()) message = &it->second;
     }

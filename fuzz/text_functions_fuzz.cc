@@ -24,9 +24,9 @@ struct TextCall {
   std::uint32_t variant = 0;
   std::uint32_t filter = 0;
   std::uint64_t max_candidates = 0;
-  std::uint32_t max = 0;           // zeph_predict2
-  std::int32_t variant_flag = 0;   // zeph_predict2, zeph_autocorrect
-  std::string text;                // any bytes; ends at its first NUL for the C functions
+  std::uint32_t max = 0;          // zeph_predict2
+  std::int32_t variant_flag = 0;  // zeph_predict2, zeph_autocorrect
+  std::string text;               // any bytes; ends at its first NUL for the C functions
 };
 
 Zeph* loaded_engine() {
@@ -59,7 +59,8 @@ void read_user_lists(const Zeph* engine, const TextCall& call) {
 //   zeph_predict_result_free(zeph_predict(engine, &o, call.text.c_str()));
 //   zeph_predictres2_free(zeph_predict2(engine, call.max, call.variant_flag, call.text.c_str()));
 //   zeph_free_string(zeph_autocorrect(engine, call.variant_flag, call.text.c_str()));
-//   zeph_free_string(zeph_unknown_words(engine, call.text.c_str(), ZephLookupOptions{call.variant, call.filter}));
+//   zeph_free_string(zeph_unknown_words(engine, call.text.c_str(),
+//                                       ZephLookupOptions{call.variant, call.filter}));
 void call_text_functions(Zeph* engine, const TextCall& call) {
   read_user_lists(engine, call);
 }

@@ -74,7 +74,9 @@ class HostProcess {
         envStore.emplace_back(*e);
       }
     }
-    if (options.busAddress) envStore.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=").append(*options.busAddress));
+    if (options.busAddress) {
+      envStore.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=").append(*options.busAddress));
+    }
     std::vector<char*> envp;
     for (std::string& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
