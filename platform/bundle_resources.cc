@@ -99,7 +99,10 @@ ResourceFolder::ResourceFolder(std::string folder) : folder_(std::move(folder)) 
 
 std::optional<std::string> ResourceFolder::pathForResource(std::string_view name, std::string_view type) const {
   std::string file(name);
-  if (!type.empty()) file += "." + std::string(type);
+  if (!type.empty()) {
+    file += '.';
+    file += type;
+  }
   const std::filesystem::path path = std::filesystem::path(folder_) / file;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return std::nullopt;

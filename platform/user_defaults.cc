@@ -103,8 +103,37 @@ class FolderLock {
   bool locked_ = false;
 };
 
+// Arrays and objects nested deeper than this make a file damaged. The JSON
+// writer recurses once per level, so a deeper file (a few hundred kilobytes
+// of "[") read into the cache would overflow the stack at the next write.
+constexpr std::size_t kMaxNesting = 512;
+
+// Whether the arrays and objects of a JSON text nest at most `limit` deep.
+// Brackets inside strings do not count; the text need not be valid JSON.
+bool nestingWithin(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 // Reads a domain file. Nothing when it does not exist; an empty object when
-// it cannot be read or does not hold a JSON object.
+// it cannot be read, does not hold a JSON object or nests too deep.
 std::optional<DefaultsDictionary> readDomainFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -113,6 +142,7 @@ std::optional<DefaultsDictionary> readDomainFile(const fs::path& file) {
     return DefaultsDictionary::object();
   }
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!nestingWithin(text, kMaxNesting)) return DefaultsDictionary::object();
   DefaultsDictionary parsed = DefaultsDictionary::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return DefaultsDictionary::object();
   return parsed;

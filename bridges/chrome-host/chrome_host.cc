@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -88,6 +89,28 @@ class QuitSignal {
   int fd_;
 };
 
+// Writes "QLChromeNativeMsg: <cause>" as one line to standard error. Chrome
+// shows a host's standard error in its log, and this is the only place where
+// the host can say why it ended with status 1; standard output carries frames
+// only.
+void reportExitCause(std::string_view cause) {
+  std::string line = "QLChromeNativeMsg: ";
+  line += cause;
+  line += '\n';
+  writeAll(STDERR_FILENO, line);
+}
+
+// Where the session bus was looked for, for the exit message.
+std::string sessionBusLocation() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    return std::string("DBUS_SESSION_BUS_ADDRESS=") + address;
+  }
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    return std::string(runtime) + "/bus";
+  }
+  return "DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR are unset";
+}
+
 }  // namespace
 
 bool isAcceptedOrigin(int argc, const char* const* argv) {
@@ -159,27 +182,38 @@ int runHost(int argc, const char* const* argv) {
 
   platform::DistributedNotificationCenter* center =
       platform::DistributedNotificationCenter::defaultCenter();
-  if (center == nullptr) return 1;  // no session bus: nothing can be relayed
+  if (center == nullptr) {  // no session bus: nothing can be relayed
+    reportExitCause("cannot connect to the D-Bus session bus (" + sessionBusLocation() + ")");
+    return 1;
+  }
   QuitSignal quit;
-  if (!quit.ok()) return 1;
+  if (!quit.ok()) {
+    reportExitCause(std::string("cannot create an event descriptor: ") + std::strerror(errno));
+    return 1;
+  }
 
   // Runs on this (the main) thread, inside runUntil.
   const bool observing =
       center->addObserver(kApplicationMessageName, [&quit](const platform::Notification& n) {
         if (onApplicationMessage(n, STDOUT_FILENO) == WriteOutcome::kOutputClosed) quit.raise();
       });
-  if (!observing) return 1;
+  if (!observing) {
+    reportExitCause("cannot subscribe to notifications on the D-Bus session bus");
+    return 1;
+  }
 
   std::atomic<bool> readerFailed{false};
   std::thread reader([&] {
     try {
       readChromeMessages(STDIN_FILENO, quit.fd(), *center);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      reportExitCause(std::string("reading from Chrome failed: ") + e.what());
       readerFailed = true;
     }
     quit.raise();  // end of input (or failure) ends the host
   });
   const bool loopOk = center->runUntil(quit.fd());
+  if (!loopOk) reportExitCause("lost the connection to the D-Bus session bus");
   quit.raise();
   reader.join();
   return loopOk && !readerFailed ? 0 : 1;

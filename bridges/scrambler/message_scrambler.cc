@@ -21,7 +21,23 @@ std::string xorWithKey(std::string_view bytes, std::string_view key) {
 
 }  // namespace
 
+namespace {
+
+// True for the 64 letters of standard Base64 and the padding "=".
+constexpr bool isBase64Character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/' || c == '=';
+}
+
+}  // namespace
+
 std::optional<std::string> base64Decode(std::string_view text) {
+  // libsodium's decoder takes some bytes outside the alphabet (those above
+  // 0x7F) for letters, so the alphabet is checked here first; the decoder
+  // then checks the padding and the unused bits.
+  for (char c : text) {
+    if (!isBase64Character(c)) return std::nullopt;
+  }
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   // No characters to ignore and no end pointer: the whole text must be

@@ -195,10 +195,24 @@ TEST_F(UserDefaultsTest, WritersOfDifferentKeysKeepEachOthersValues) {
   EXPECT_EQ(first->object("two"), DefaultsValue(2));
 }
 
+// {"a": `arrays` nested arrays around `inner`, then `more` members}.
+std::string nested(std::size_t arrays, std::string_view inner, std::string_view more = "") {
+  std::string out = "{\"a\":";
+  out.append(arrays, '[');
+  out += inner;
+  out.append(arrays, ']');
+  out += more;
+  out += '}';
+  return out;
+}
+
 TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndIsReplacedOnWrite) {
   ASSERT_TRUE(fs::create_directories(folder()));
-  for (const char* damaged : {"{\"a\": 1", "[1, 2]", "", "\xff\xfe"}) {
-    SCOPED_TRACE(damaged);
+  // Nested 100000 deep: the writer would overflow the stack on it.
+  const std::string tooDeep = nested(100000 - 1, "");
+  for (const std::string& damaged : {std::string("{\"a\": 1"), std::string("[1, 2]"), std::string(),
+                                     std::string("\xff\xfe"), tooDeep}) {
+    SCOPED_TRACE(damaged.substr(0, 20));
     writeFile(folder() / "d.json", damaged);
     auto defaults = UserDefaults::suite("d");
     ASSERT_NE(defaults, nullptr);
@@ -207,6 +221,20 @@ TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndIsReplacedOnWrite) {
     defaults->set("k", "v");
     EXPECT_EQ(nlohmann::json::parse(readFile(folder() / "d.json")), (nlohmann::json{{"k", "v"}}));
   }
+}
+
+TEST_F(UserDefaultsTest, NestingUpToTheLimitReads) {
+  ASSERT_TRUE(fs::create_directories(folder()));
+  // 512 levels: the object and 511 arrays; brackets inside texts do not count.
+  writeFile(folder() / "n.json", nested(511, "\"[[{\\\"[\"", ",\"k\":\"v\""));
+  auto defaults = UserDefaults::suite("n");
+  ASSERT_NE(defaults, nullptr);
+  EXPECT_EQ(defaults->string("k"), "v");
+  defaults->set("k", "w");
+  EXPECT_EQ(nlohmann::json::parse(readFile(folder() / "n.json")).at("k"), "w");
+  // One level more and the file counts as damaged.
+  writeFile(folder() / "n.json", nested(512, ""));
+  EXPECT_EQ(UserDefaults::persistentDomain("n"), DefaultsDictionary::object());
 }
 
 TEST_F(UserDefaultsTest, InvalidUtf8IsStoredReplaced) {

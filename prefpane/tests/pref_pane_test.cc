@@ -181,7 +181,8 @@ TEST_F(PaneTest, AdminDeletionQuotesPathsOutsideHomeIntoOneCommand) {
   for (const char* name : kHostileNames) {
     const std::string path = tree.file(std::string("root/Library/Application Support/") + name);
     list.push_back(path);
-    expected += " " + shellQuoted(path);
+    expected += ' ';
+    expected += shellQuoted(path);
   }
   list.push_back(tree.path("root/Applications/Missing.app"));  // left out
   const std::string inHome = tree.file("home/Library/Preferences/Quillora/x");

@@ -206,7 +206,7 @@ TEST(CandidateSet, ManyOffersKeepTheInvariant) {
   const std::size_t max = 7;
   CandidateSet s = CandidateSet::from({0, max, 0});
   std::vector<std::string> words;
-  for (int i = 0; i < 200; ++i) words.push_back("w" + std::to_string(i % 37));
+  for (int i = 0; i < 200; ++i) words.push_back(std::string("w").append(std::to_string(i % 37)));
   for (std::size_t i = 0; i < words.size(); ++i) {
     s.update(Candidate{words[i], 0, 0, static_cast<std::uint8_t>((i * 7919) % 251), 1, 0});
     ASSERT_LE(s.size(), max);
@@ -222,7 +222,7 @@ TEST(CandidateSet, ManyOffersKeepTheInvariant) {
   EXPECT_EQ(s.candidates().capacity(), max);
   // Words that left the set are not remembered as present.
   std::size_t present = 0;
-  for (int i = 0; i < 37; ++i) present += s.contains_hash(Candidate{"w" + std::to_string(i)}.hash());
+  for (int i = 0; i < 37; ++i) present += s.contains_hash(Candidate{std::string("w").append(std::to_string(i))}.hash());
   EXPECT_EQ(present, max);
 }
 

@@ -87,7 +87,7 @@ TEST(WordIdMap, DuplicateKeysAndTheIdLimit) {
 
   // Positions from 65535 on get no id instead of wrapping onto 0..
   std::vector<Stringx> many;
-  for (std::size_t i = 0; i < 65537; ++i) many.push_back(Stringx("w" + std::to_string(i)));
+  for (std::size_t i = 0; i < 65537; ++i) many.push_back(Stringx(std::string("w").append(std::to_string(i))));
   const WordIdMap big = WordIdMap::from(many);
   EXPECT_EQ(big.get_id("w65534"), 65534);
   EXPECT_EQ(big.get_id("w65535"), std::nullopt);
@@ -155,7 +155,7 @@ TEST(NgramPredictor, TheReservedIdNamesNoWordEvenInAnOverlongTable) {
   // Position 65535 has no id, so a list entry 0xFFFF (the reserved node)
   // must not offer the word stored there.
   std::vector<Stringx> many;
-  for (std::size_t i = 0; i < 65537; ++i) many.push_back(Stringx("w" + std::to_string(i)));
+  for (std::size_t i = 0; i < 65537; ++i) many.push_back(Stringx(std::string("w").append(std::to_string(i))));
   std::vector<AdjacencyEntry> entries = {{kNgramSpecial, 0, {{kNgramSpecial, 9}, {65534, 8}}}};
   const NgramPredictor p(NgramGraph::from(std::move(entries)), WordIdMap::from(std::move(many)));
   EXPECT_EQ(walk(p, {"w0"}, ""), (std::vector<Offer>{{"w65534", 1, 8}}));

@@ -62,7 +62,8 @@ TEST_F(SinglesTextFile, LinesAcrossBufferBoundaries) {
   std::string content;
   std::vector<std::string> expected;
   for (int i = 0; i < 3000; ++i) {
-    std::string w = "w" + std::to_string(100000 + i);
+    std::string w = "w";
+    w += std::to_string(100000 + i);
     if (i % 500 == 0) w += std::string(9000, 'x');
     content += w + (i % 2 ? "\r\n" : "\n");
     expected.push_back(w);

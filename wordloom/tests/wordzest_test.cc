@@ -37,7 +37,8 @@ Bytes plain_entries(int n, std::uint8_t marker = 0x80) {
   Bytes body;
   for (int i = 0; i < n; ++i) {
     body.push_back(0);
-    for (char c : "w" + std::to_string(1000 + i)) body.push_back(static_cast<std::uint8_t>(c));
+    body.push_back('w');
+    for (char c : std::to_string(1000 + i)) body.push_back(static_cast<std::uint8_t>(c));
     body.push_back(0);
   }
   body.push_back(marker);

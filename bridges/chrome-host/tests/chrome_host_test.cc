@@ -49,23 +49,42 @@ struct HostOptions {
   // Caps the child's address space, so that a reader that trusted the
   // announced length and allocated it up front would fail.
   bool capMemory = false;
+  // When set, the child's DBUS_SESSION_BUS_ADDRESS.
+  std::optional<std::string> busAddress;
 };
 
 // One run of the host program with its standard input and output on pipes.
 class HostProcess {
  public:
   explicit HostProcess(const std::vector<std::string>& args, HostOptions options = {}) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+        ::pipe2(err, O_CLOEXEC) != 0) {
+      std::abort();
+    }
     std::vector<std::string> argvStore = {QL_CHROME_HOST_PATH};
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argvStore) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child's environment, made before fork: only exec runs in the child.
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (!options.busAddress || std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0) {
+        envStore.emplace_back(*e);
+      }
+    }
+    if (options.busAddress) {
+      envStore.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=").append(*options.busAddress));
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
       // The test ignores SIGPIPE, and exec would pass that on; the host must
       // set it up itself.
       ::signal(SIGPIPE, SIG_DFL);
@@ -73,19 +92,22 @@ class HostProcess {
         rlimit limit{512u << 20, 512u << 20};
         ::setrlimit(RLIMIT_AS, &limit);
       }
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(in[0]);
     ::close(out[1]);
+    ::close(err[1]);
     in_ = in[1];
     out_ = out[0];
+    err_ = err[0];
   }
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
   ~HostProcess() {
     closeInput();
     closeOutput();
+    if (err_ >= 0) ::close(err_);
     if (!exited_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
@@ -115,18 +137,22 @@ class HostProcess {
   // payload. Nothing when no complete frame arrives within `timeout`.
   std::optional<std::pair<std::uint32_t, std::string>> readFrame(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string header = readBytes(4, deadline);
+    std::string header = readBytes(out_, 4, deadline);
     if (header.size() < 4) return std::nullopt;
     std::uint32_t length;
     std::memcpy(&length, header.data(), 4);
-    std::string payload = readBytes(length, deadline);
+    std::string payload = readBytes(out_, length, deadline);
     if (payload.size() < length) return std::nullopt;
     return std::make_pair(length, payload);
   }
 
   // Everything the host writes until it closes its output (or `timeout`).
   std::string readToEnd(std::chrono::milliseconds timeout) {
-    return readBytes(SIZE_MAX, std::chrono::steady_clock::now() + timeout);
+    return readBytes(out_, SIZE_MAX, std::chrono::steady_clock::now() + timeout);
+  }
+  // Everything the host writes to standard error until it ends (or `timeout`).
+  std::string readErrorToEnd(std::chrono::milliseconds timeout) {
+    return readBytes(err_, SIZE_MAX, std::chrono::steady_clock::now() + timeout);
   }
 
   // The exit status (128 + signal when killed), or nothing after `timeout`.
@@ -146,15 +172,15 @@ class HostProcess {
   }
 
  private:
-  std::string readBytes(std::size_t count, std::chrono::steady_clock::time_point deadline) {
+  std::string readBytes(int fd, std::size_t count, std::chrono::steady_clock::time_point deadline) {
     std::string out;
     char buffer[4096];
     while (out.size() < count) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      pollfd p{out_, POLLIN, 0};
+      pollfd p{fd, POLLIN, 0};
       if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      ssize_t n = ::read(out_, buffer, std::min(sizeof buffer, count - out.size()));
+      ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - out.size()));
       if (n <= 0) break;
       out.append(buffer, static_cast<std::size_t>(n));
     }
@@ -164,6 +190,7 @@ class HostProcess {
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
+  int err_ = -1;
   bool exited_ = false;
 };
 
@@ -208,6 +235,7 @@ TEST_F(ChromeHostTest, OtherOriginsEndTheHostAtOnceWithNothingWritten) {
     host.writeFrame("{\"text\":\"ignored\"}");
     EXPECT_EQ(host.waitExit(10s), 0);
     EXPECT_EQ(host.readToEnd(2s), "");
+    EXPECT_EQ(host.readErrorToEnd(2s), "");
   }
   EXPECT_FALSE(probe.next(300ms).has_value()) << "a rejected host posted";
 }
@@ -306,6 +334,22 @@ TEST_F(ChromeHostTest, EndOfInputEndsTheHostWithStatusZeroAndDropsCutFrames) {
     EXPECT_EQ(host.waitExit(10s), 0);
     EXPECT_EQ(host.readToEnd(2s), "");
     EXPECT_FALSE(probe.next(200ms).has_value()) << "a cut frame was posted";
+  }
+}
+
+TEST_F(ChromeHostTest, UnreachableSessionBusIsNamedOnStandardError) {
+  // Chromium starts hosts with this address when it has no session bus.
+  for (const char* address : {"disabled:", "unix:path=/nonexistent/quillora-test-bus"}) {
+    SCOPED_TRACE(address);
+    HostOptions options;
+    options.busAddress = address;
+    HostProcess host({acceptedOrigin()}, options);
+    host.writeFrame("{\"text\":\"lost\"}");
+    EXPECT_EQ(host.waitExit(10s), 1);
+    EXPECT_EQ(host.readToEnd(2s), "");  // no frame, no stray text for Chrome
+    const std::string err = host.readErrorToEnd(2s);
+    EXPECT_EQ(err, std::string("QLChromeNativeMsg: cannot connect to the D-Bus session bus "
+                               "(DBUS_SESSION_BUS_ADDRESS=") + address + ")\n");
   }
 }
 

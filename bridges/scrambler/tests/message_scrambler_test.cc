@@ -84,12 +84,21 @@ TEST(Base64, DecodesStrictly) {
       {"YW Jj", std::nullopt},
       {"YWJj\r\n", std::nullopt},
       {"-_-_", std::nullopt},      // URL-safe alphabet
+      // Bytes above 0x7F, which libsodium 1.0.18's decoder takes for
+      // letters of the alphabet (found by fuzzing).
+      {"SQ\xff\xff\xff\xff" "8=", std::nullopt},
+      {"\xff\xff\xff\xff", std::nullopt},
+      {"S\xffQ=", std::nullopt},
+      {"YWJ\xc3\xa9", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(base64Decode(text), expected);
   }
   EXPECT_EQ(base64Decode(std::string_view("YWJj\0", 5)), std::nullopt);
+  // Such text descrambles to the empty text, with a key or without one.
+  EXPECT_EQ(MessageScrambler::descramble("\xff\xff\xff\xff", "k"), "");
+  EXPECT_EQ(MessageScrambler::descramble("\xff\xff\xff\xff", ""), "");
   EXPECT_EQ(base64Encode(std::string(57, 'x')).find('\n'), std::string::npos);
 }
 
@@ -151,7 +160,7 @@ TEST(MessageScrambler, RoundTripsRandomTextsAndKeys) {
   for (int i = 0; i < 2000; ++i) {
     std::string message = randomText(rng, 60);
     std::string key = randomText(rng, 25);
-    if (key.empty()) key = "k";
+    if (key.empty()) key.push_back('k');
     ASSERT_TRUE(isValidUtf8(message));
     std::string scrambled = MessageScrambler::scramble(message, key);
     ASSERT_EQ(scrambled.size(), (message.size() + 2) / 3 * 4);
