@@ -55,9 +55,18 @@ void read_loaded_album(const wordloom::Album& album) {
 void exercise_loaded_language(Zeph* engine) {
   (void)zeph_language(engine);
   read_loaded_album(engine->engine.album());
-  // Exported text functions on the loaded language: zeph_predict,
-  // zeph_predict2, zeph_autocorrect and zeph_unknown_words on each of
-  // kProbeTexts go here once they are in the library.
+  // The exported text functions on what loaded.
+  ZephPredictOptions o{};
+  o.autocorrect = 1;
+  o.variant = 1;
+  o.max_candidates = 10;
+  for (std::string_view probe : kProbeTexts) {
+    const std::string text(probe);
+    zeph_predict_result_free(zeph_predict(engine, &o, text.c_str()));
+    zeph_predictres2_free(zeph_predict2(engine, 3, 1, text.c_str()));
+    zeph_free_string(zeph_autocorrect(engine, 0, text.c_str()));
+    zeph_free_string(zeph_unknown_words(engine, text.c_str(), ZephLookupOptions{2, 0}));
+  }
 }
 
 }  // namespace

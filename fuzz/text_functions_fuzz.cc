@@ -49,20 +49,29 @@ void read_user_lists(const Zeph* engine, const TextCall& call) {
   (void)album.fuzzy_search(engine->engine.userwords(), sentence.last_word().deref(), SIZE_MAX);
 }
 
-// The exported text functions with the fuzzed call.
-//
-// TO EXTEND when zeph_predict, zeph_predict2, zeph_autocorrect and
-// zeph_unknown_words are in the library: call each here with `call` and
-// release what it returns, for example
-//   ZephPredictOptions o{};  o.autocorrect = call.autocorrect;  o.variant = call.variant;
-//   o.filter = call.filter;  o.max_candidates = call.max_candidates;
-//   zeph_predict_result_free(zeph_predict(engine, &o, call.text.c_str()));
-//   zeph_predictres2_free(zeph_predict2(engine, call.max, call.variant_flag, call.text.c_str()));
-//   zeph_free_string(zeph_autocorrect(engine, call.variant_flag, call.text.c_str()));
-//   zeph_free_string(zeph_unknown_words(engine, call.text.c_str(),
-//                                       ZephLookupOptions{call.variant, call.filter}));
+// The exported text functions with the fuzzed call; everything they hand
+// out is released again.
 void call_text_functions(Zeph* engine, const TextCall& call) {
   read_user_lists(engine, call);
+  ZephPredictOptions o{};
+  o.autocorrect = call.autocorrect;
+  o.variant = call.variant;
+  o.filter = call.filter;
+  o.max_candidates = call.max_candidates;
+  ZephPredictResult* result = zeph_predict(engine, &o, call.text.c_str());
+  if (result == nullptr || result->count > ZEPH_PREDICT_MAX) std::abort();
+  for (std::uint32_t i = 0; i < result->count; ++i) {
+    if (result->candidates[i].word == nullptr) std::abort();
+  }
+  zeph_predict_result_free(result);
+  ZephPredictRes2* res2 = zeph_predict2(engine, call.max, call.variant_flag, call.text.c_str());
+  if (res2 != nullptr && (res2->count > ZEPH_PREDICT_MAX || res2->words[ZEPH_PREDICT_MAX] != nullptr)) {
+    std::abort();
+  }
+  zeph_predictres2_free(res2);
+  zeph_free_string(zeph_autocorrect(engine, call.variant_flag, call.text.c_str()));
+  zeph_free_string(
+      zeph_unknown_words(engine, call.text.c_str(), ZephLookupOptions{call.variant, call.filter}));
 }
 
 }  // namespace
