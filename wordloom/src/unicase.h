@@ -1,6 +1,7 @@
-// The full Unicode lower-case mapping of a text, as lookups by text use it
-// (confusables, n-gram word ids). Not to be confused with the byte folding of
-// stored words (stringx.h).
+// The full Unicode case mappings of a text: lower case as lookups by text use
+// it (confusables, n-gram word ids), upper case for candidates offered for a
+// word typed in capitals. Not to be confused with the byte folding of stored
+// words (stringx.h).
 #ifndef WORDLOOM_SRC_UNICASE_H_
 #define WORDLOOM_SRC_UNICASE_H_
 
@@ -26,6 +27,11 @@ struct TextEq {
 // locale ("İ" becomes "i̇", "Σ" at a word's end "ς"). Ill-formed bytes become
 // U+FFFD. Thread-safe.
 std::string lower_text(std::string_view utf8);
+
+// Upper-cases UTF-8 text with Unicode's full mapping, independent of any
+// locale, so that one character may become several ("ß" becomes "SS").
+// Thread-safe.
+std::string upper_text(std::string_view utf8);
 
 }  // namespace wordloom
 

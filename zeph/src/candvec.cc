@@ -1,13 +1,11 @@
 #include "zeph/src/candvec.h"
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/stringpiece.h>
-
 #include <algorithm>
 #include <iterator>
 #include <string_view>
 #include <utility>
+
+#include "wordloom/src/unicase.h"
 
 namespace zeph {
 namespace {
@@ -15,29 +13,7 @@ namespace {
 using wordloom::CapType;
 using wordloom::Capitalize;
 using wordloom::TokenType;
-
-// Upper-cases with Unicode's full mapping, independent of any locale, so that
-// one character may become several ("ß" gives "SS").
-std::string upper_text(std::string_view utf8) {
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(utf8);
-    for (char& c : out) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    }
-    return out;
-  }
-  // ICU counts in 32 bits; no candidate comes near that size.
-  if (utf8.size() > 0x7FFFFFFF) return std::string(utf8);
-  std::string out;
-  out.reserve(utf8.size() + 8);
-  icu::StringByteSink<std::string> sink(&out);
-  UErrorCode status = U_ZERO_ERROR;
-  // The empty locale id selects the root (language-independent) mapping.
-  icu::CaseMap::utf8ToUpper("", 0, icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())),
-                            sink, nullptr, status);
-  if (U_FAILURE(status)) return std::string(utf8);
-  return out;
-}
+using wordloom::upper_text;
 
 // Writes every apostrophe (U+0027) and acute accent (U+00B4) as the
 // typographic apostrophe U+2019.

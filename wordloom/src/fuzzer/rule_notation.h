@@ -593,30 +593,31 @@ constexpr SetFilter<kWords, kMasks> join_masks(const Compiled& c,
 
 using WindowBytes = std::array<std::uint8_t, kPositions>;
 
+// One pair test holds for the window.
+template <class Tests>
+constexpr bool pair_holds(const PairTest& t, const WindowBytes& w) {
+  const std::uint8_t x = w[t.a];
+  const std::uint8_t y = w[t.b];
+  switch (t.op) {
+    case PairOp::Equal:
+      return x == y;
+    case PairOp::Differ:
+      return x != y;
+    case PairOp::Match:
+      return x == y || Tests::same_class(x, y);
+    case PairOp::Class:
+      return Tests::same_class(x, y);
+    case PairOp::Keys:
+      return Tests::neighbours(x, y);
+  }
+  return true;
+}
+
 // The first `count` pair tests of `a` hold.
 template <class Tests>
 constexpr bool pairs_hold(const Alternative& a, std::uint8_t count, const WindowBytes& w) {
   for (std::uint8_t i = 0; i < count; ++i) {
-    const PairTest& t = a.pairs[i];
-    const std::uint8_t x = w[t.a];
-    const std::uint8_t y = w[t.b];
-    switch (t.op) {
-      case PairOp::Equal:
-        if (x != y) return false;
-        break;
-      case PairOp::Differ:
-        if (x == y) return false;
-        break;
-      case PairOp::Match:
-        if (x != y && !Tests::same_class(x, y)) return false;
-        break;
-      case PairOp::Class:
-        if (!Tests::same_class(x, y)) return false;
-        break;
-      case PairOp::Keys:
-        if (!Tests::neighbours(x, y)) return false;
-        break;
-    }
+    if (!pair_holds<Tests>(a.pairs[i], w)) return false;
   }
   return true;
 }
@@ -643,25 +644,7 @@ template <class Tests>
 constexpr bool pairs_in_hold(const Alternative& a, unsigned which, const WindowBytes& w) {
   for (; which != 0; which &= which - 1) {
     const PairTest& t = a.pairs[static_cast<std::size_t>(std::countr_zero(which))];
-    const std::uint8_t x = w[t.a];
-    const std::uint8_t y = w[t.b];
-    switch (t.op) {
-      case PairOp::Equal:
-        if (x != y) return false;
-        break;
-      case PairOp::Differ:
-        if (x == y) return false;
-        break;
-      case PairOp::Match:
-        if (x != y && !Tests::same_class(x, y)) return false;
-        break;
-      case PairOp::Class:
-        if (!Tests::same_class(x, y)) return false;
-        break;
-      case PairOp::Keys:
-        if (!Tests::neighbours(x, y)) return false;
-        break;
-    }
+    if (!pair_holds<Tests>(t, w)) return false;
   }
   return true;
 }
