@@ -172,7 +172,8 @@ TEST(Candvec, LimitAboveTenCountsAsTen) {
   const auto* storage = list.candidates().data();
   for (int i = 0; i < 20; ++i) {
     CandidateConcrete c;
-    c.word = "a" + std::to_string(i);
+    c.word = "a";
+    c.word += std::to_string(i);
     c.rank = 1;
     c.fuzzy = i >= 10 ? 1 : 0;
     list.add_candidate(c);

@@ -475,7 +475,10 @@ TEST(PredictAutocorrect, OnlyWhenAskedAndThenAtIndexOne) {
     const Result r = predict(z.get(), "I recieve", o);
     std::string out;
     for (std::uint32_t i = 0; i < r->count; ++i) {
-      if (r->candidates[i].autocorrect) out += r->candidates[i].word + (":" + std::to_string(i));
+      if (r->candidates[i].autocorrect == 0) continue;
+      out += r->candidates[i].word;
+      out += ':';
+      out += std::to_string(i);
     }
     return out;
   };
