@@ -1,5 +1,6 @@
 #include "wordloom/src/fuzzer/en.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
@@ -108,14 +109,23 @@ std::optional<RuleMatch> match_rules(const State& s) {
   return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
 }
 
-std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window,
-                                      std::uint64_t& reads) {
-  const int i = nt::first_row_reads<EnglishTests>(kCompiled, kFilter, kWideSplits, window, reads);
+namespace {
+
+// The step of the row at index `i` of kRows (none for -1) for `window`.
+std::optional<RuleMatch> row_match(int i, const std::array<std::uint8_t, 12>& window) {
   if (i < 0) return std::nullopt;
   const EnRow& row = kRows[static_cast<std::size_t>(i)];
   std::uint64_t cost = row.cost;
   if (row.cost == kOneOrTwo) cost = window[Window::Tm1] == 'e' ? 2 : 1;
   return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
+}
+
+}  // namespace
+
+std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window,
+                                      std::uint64_t& reads) {
+  return row_match(
+      nt::first_row_reads<EnglishTests>(kCompiled, kFilter, kWideSplits, window, reads), window);
 }
 
 Stringx transform_userword(std::string_view typed_utf8) {
@@ -139,11 +149,37 @@ namespace wordloom::fuzzer::en {
 
 // The dictionary walk with this table compiled in: the rules are inlined
 // into the walk instead of being called through a pointer for every step.
+// The typed half of every window (T-2..T3) depends only on the typed
+// position, so the filter's pair tests on typed bytes are prepared once per
+// typed position (nt::TypedPairs, 1.5 KiB each) for the first
+// kPreparedPositions positions; steps further into a long typed word test
+// them directly.
 void walk_dictionary(const DictView& dict, std::string_view typed, const AttrFilter& filter,
                      std::uint32_t first, std::uint32_t last, std::vector<DictHit>& out) {
-  walk_dictionary_range(dict, typed, filter, first, last, out,
-                        [](const State&, const std::array<std::uint8_t, 12>& window,
-                           std::uint64_t& reads) { return match_window(window, reads); });
+  constexpr std::size_t kPreparedPositions = 64;
+  std::vector<nt::TypedPairs> prepared(std::min(typed.size() + 1, kPreparedPositions));
+  for (std::size_t pos = 0; pos < prepared.size(); ++pos) {
+    // T-2..T3 at this position as the walk's windows hold them: 0 outside
+    // the typed word. The list half stays 0 and is not read.
+    nt::WindowBytes window{};
+    for (std::size_t i = 0; i < 6; ++i) {
+      const std::size_t at = pos + i;  // index into the typed word + 2
+      if (at >= 2 && at - 2 < typed.size()) window[i] = static_cast<std::uint8_t>(typed[at - 2]);
+    }
+    nt::make_typed_pairs<EnglishTests>(window, prepared[pos]);
+  }
+  walk_dictionary_range(
+      dict, typed, filter, first, last, out,
+      [&prepared](const State& s, const std::array<std::uint8_t, 12>& window,
+                  std::uint64_t& reads) {
+        const unsigned pair_bits =
+            s.typed_pos < prepared.size()
+                ? nt::typed_pair_bits<EnglishTests>(prepared[s.typed_pos], window)
+                : nt::filter_pair_bits<EnglishTests>(window);
+        return row_match(nt::first_row_reads<EnglishTests>(kCompiled, kFilter, kWideSplits, window,
+                                                           pair_bits, reads),
+                         window);
+      });
 }
 
 }  // namespace wordloom::fuzzer::en
