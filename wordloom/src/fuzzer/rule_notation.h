@@ -888,6 +888,10 @@ inline void add_typed_pair(const PairTest& t, unsigned bit, const WindowBytes& w
   if (!ta && !tb) return;  // two list bytes: made per step
   const std::uint8_t typed = w[ta ? t.a : t.b];
   auto& table = out.by_list_byte[static_cast<std::size_t>(near_list_index(ta ? t.b : t.a))];
+  if (t.op == PairOp::Equal) {
+    table[typed] = static_cast<std::uint16_t>(table[typed] | bit);
+    return;
+  }
   for (unsigned v = 0; v < 256; ++v) {
     if (filter_pair_holds<Tests>(t, typed, static_cast<std::uint8_t>(v))) {
       table[v] = static_cast<std::uint16_t>(table[v] | bit);
@@ -942,19 +946,22 @@ inline unsigned typed_pair_bits(const TypedPairs& typed, const WindowBytes& w) {
 // answers, makes the answer depend on the furthest of those bytes.
 //
 // `pair_bits` is filter_pair_bits of `w` (or typed_pair_bits).
-template <class Tests, class Compiled, class Filter, class Splits>
+//
+// `position_masks` are the masks of the filter positions for `w` to AND, as
+// position_masks_of gives them, or fewer already ANDed (typed_masks_and).
+template <class Tests, class Compiled, class Filter, class Splits, std::size_t kPositionMasks>
 inline int first_row_reads(const Compiled& c, const Filter& f, const Splits& splits,
-                           const WindowBytes& w, unsigned pair_bits, std::uint64_t& reads) {
+                           const WindowBytes& w, unsigned pair_bits,
+                           const std::array<const std::uint64_t*, kPositionMasks>& position_masks,
+                           std::uint64_t& reads) {
   static_assert(!is_filter_position(Window::W2) && !is_filter_position(Window::W3));
   static_assert(filter_pairs_stop_at_w1());
   const unsigned combo = pair_bits & ((1u << kFilterPairs.size()) - 1);
   const unsigned more = (pair_bits >> kMoreShift) & ~(1u << kWideTest);
-  std::array<const std::uint64_t*, kFilterPositions.size() + 1> masks{};
+  std::array<const std::uint64_t*, kPositionMasks + 1> masks{};
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
-    masks[i] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
-  }
-  masks[kFilterPositions.size()] = f.pair_masks[combo].data();
+  for (std::size_t i = 0; i < kPositionMasks; ++i) masks[i] = position_masks[i];
+  masks[kPositionMasks] = f.pair_masks[combo].data();
   const std::uint64_t* wide_false = f.more_pair_masks[more].data();
   const std::uint64_t* wide_true = f.more_pair_masks[more | (1u << kWideTest)].data();
 
@@ -1015,11 +1022,47 @@ inline int first_row_reads(const Compiled& c, const Filter& f, const Splits& spl
 }
 
 
+// The masks of filter positions [first, last) for `w`.
+template <std::size_t kFirst, std::size_t kLast, class Filter>
+inline std::array<const std::uint64_t*, kLast - kFirst> position_masks_of(const Filter& f,
+                                                                          const WindowBytes& w) {
+  std::array<const std::uint64_t*, kLast - kFirst> masks{};
+#pragma GCC unroll 8
+  for (std::size_t i = kFirst; i < kLast; ++i) {
+    masks[i - kFirst] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
+  }
+  return masks;
+}
+
+// The filter positions T-1, T0, T1 come first, then W-1, W0, W1.
+inline constexpr std::size_t kTypedFilterPositions = 3;
+constexpr bool typed_filter_positions_first() {
+  for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
+    if ((i < kTypedFilterPositions) != detail::is_typed_position(kFilterPositions[i])) return false;
+  }
+  return true;
+}
+static_assert(typed_filter_positions_first());
+
+// The AND of the masks of the typed filter positions for the typed bytes of
+// `w`, into `out` (Filter::kWords words): the same for every step at one
+// typed position of a search.
+template <class Filter>
+inline void typed_masks_and(const Filter& f, const WindowBytes& w, std::uint64_t* out) {
+  const auto masks = position_masks_of<0, kTypedFilterPositions>(f, w);
+  for (std::size_t k = 0; k < Filter::kWords; ++k) {
+    std::uint64_t v = ~std::uint64_t{0};
+    for (const std::uint64_t* m : masks) v &= m[k];
+    out[k] = v;
+  }
+}
+
 // The same for a lone window.
 template <class Tests, class Compiled, class Filter, class Splits>
 inline int first_row_reads(const Compiled& c, const Filter& f, const Splits& splits,
                            const WindowBytes& w, std::uint64_t& reads) {
-  return first_row_reads<Tests>(c, f, splits, w, filter_pair_bits<Tests>(w), reads);
+  return first_row_reads<Tests>(c, f, splits, w, filter_pair_bits<Tests>(w),
+                                position_masks_of<0, kFilterPositions.size()>(f, w), reads);
 }
 
 }  // namespace wordloom::fuzzer::notation
