@@ -343,6 +343,13 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
       ++k;
       continue;
     }
+    // Back to the deepest state within the shared prefix. Extents never
+    // fall with depth and frame 0's is 0, so this stops at frame 0 at the
+    // latest. The first pops are made without a branch: how many there are
+    // varies from entry to entry and a loop's exit would be mispredicted.
+    depth -= stack[depth].extent > shared ? 1 : 0;
+    depth -= stack[depth].extent > shared ? 1 : 0;
+    depth -= stack[depth].extent > shared ? 1 : 0;
     while (stack[depth].extent > shared) --depth;
     const Outcome o = walk();
     if (o.matched) out.push_back(DictHit{static_cast<std::int32_t>(k), static_cast<std::uint32_t>(o.cost)});
