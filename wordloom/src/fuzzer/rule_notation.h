@@ -815,6 +815,7 @@ constexpr bool filter_pair_holds(const PairTest& t, std::uint8_t x, std::uint8_t
   return x == y || (t.op == PairOp::Match && Tests::same_class(x, y));
 }
 
+// Those outcomes for a lone window, each test made on its two bytes.
 template <class Tests>
 inline unsigned filter_pair_bits(const WindowBytes& w) {
   unsigned bits = 0;
