@@ -481,7 +481,7 @@ void run_blocks(std::size_t blocks, const std::function<void(std::size_t)>& body
 fuzzer::DictView Wordzest::search_view() const {
   if (blocks_.empty() || offsets_.size() != nwords_) return {};
   return fuzzer::DictView{blob_.data(), blocks_.data(), offsets_.data(), lcp_.data(),
-                          static_cast<std::uint32_t>(nwords_)};
+                          static_cast<std::uint32_t>(nwords_), blob_.data() + blob_.size()};
 }
 
 std::size_t Wordzest::search_blocks(FuzzyThreads threads) const {

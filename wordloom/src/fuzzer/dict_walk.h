@@ -82,6 +82,9 @@ struct DictView {
   const std::uint16_t* offsets = nullptr;
   const std::uint8_t* lcp = nullptr;
   std::uint32_t nwords = 0;
+  // The end of the blob, for reading a suffix 16 bytes at a time; without
+  // it suffixes are read byte by byte.
+  const std::uint8_t* blob_end = nullptr;
 
   const std::uint8_t* entry(std::uint32_t k) const { return blob + blocks[k >> 5] + offsets[k]; }
 };
@@ -304,10 +307,32 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
     // for a word longer than any before.
     const std::size_t keep = std::min<std::size_t>(h.shared, wlen);
     std::size_t n = 0;
-    while (h.suffix[n] != 0) ++n;
-    if (kPad + keep + n + kTail > buffer.size()) buffer.resize(2 * (kPad + keep + n + kTail));
+#if defined(__SSE2__)
+    // Most suffixes are shorter than 16 bytes: one load finds the end and
+    // lower-cases them (lower_byte on every byte) without a loop whose exit
+    // the branch predictor would miss for nearly every entry. The bytes
+    // stored past the suffix are never read: the tail below clears the
+    // first kTail of them, and a window reads at most 3 bytes past the word.
+    if (dict.blob_end != nullptr && dict.blob_end - h.suffix >= 16 &&
+        kPad + keep + 16 + kTail <= buffer.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h.suffix));
+      const int ends = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+      if (ends != 0) {
+        n = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(ends)));
+        const __m128i at = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x40));
+        const __m128i lowered = _mm_or_si128(v, _mm_andnot_si128(at, _mm_set1_epi8(0x20)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer.data() + kPad + keep), lowered);
+      }
+    }
+    if (n == 0 && h.suffix[0] != 0)
+#endif
+    {
+      while (h.suffix[n] != 0) ++n;
+      if (kPad + keep + n + kTail > buffer.size()) buffer.resize(2 * (kPad + keep + n + kTail));
+      std::uint8_t* const text = buffer.data() + kPad;
+      for (std::size_t i = 0; i < n; ++i) text[keep + i] = lower_byte(h.suffix[i]);
+    }
     std::uint8_t* const text = buffer.data() + kPad;
-    for (std::size_t i = 0; i < n; ++i) text[keep + i] = lower_byte(h.suffix[i]);
     wlen = keep + n;
     std::memset(text + wlen, 0, kTail);
 
@@ -318,6 +343,13 @@ void walk_dictionary_range(const DictView& dict, std::string_view typed, const A
       ++k;
       continue;
     }
+    // Back to the deepest state within the shared prefix. Extents never
+    // fall with depth and frame 0's is 0, so this stops at frame 0 at the
+    // latest. The first pops are made without a branch: how many there are
+    // varies from entry to entry and a loop's exit would be mispredicted.
+    depth -= stack[depth].extent > shared ? 1 : 0;
+    depth -= stack[depth].extent > shared ? 1 : 0;
+    depth -= stack[depth].extent > shared ? 1 : 0;
     while (stack[depth].extent > shared) --depth;
     const Outcome o = walk();
     if (o.matched) out.push_back(DictHit{static_cast<std::int32_t>(k), static_cast<std::uint32_t>(o.cost)});

@@ -1,5 +1,6 @@
 #include "wordloom/src/fuzzer/en.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
@@ -108,14 +109,23 @@ std::optional<RuleMatch> match_rules(const State& s) {
   return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
 }
 
-std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window,
-                                      std::uint64_t& reads) {
-  const int i = nt::first_row_reads<EnglishTests>(kCompiled, kFilter, kWideSplits, window, reads);
+namespace {
+
+// The step of the row at index `i` of kRows (none for -1) for `window`.
+std::optional<RuleMatch> row_match(int i, const std::array<std::uint8_t, 12>& window) {
   if (i < 0) return std::nullopt;
   const EnRow& row = kRows[static_cast<std::size_t>(i)];
   std::uint64_t cost = row.cost;
   if (row.cost == kOneOrTwo) cost = window[Window::Tm1] == 'e' ? 2 : 1;
   return RuleMatch{row.typed_advance, row.dict_advance, cost, row.label};
+}
+
+}  // namespace
+
+std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window,
+                                      std::uint64_t& reads) {
+  return row_match(
+      nt::first_row_reads<EnglishTests>(kCompiled, kFilter, kWideSplits, window, reads), window);
 }
 
 Stringx transform_userword(std::string_view typed_utf8) {
@@ -137,13 +147,71 @@ Stringx transform_userword(std::string_view typed_utf8) {
 
 namespace wordloom::fuzzer::en {
 
+namespace {
+
+// The typed side of the filter for one typed position of a search: the
+// typed bytes T-2..T3 are the same for every step at that position.
+struct TypedSide {
+  nt::TypedPairs pairs;                                    // pair tests on typed bytes
+  std::array<std::uint64_t, decltype(kFilter)::kWords> masks;  // AND of the T-1, T0, T1 masks
+};
+
+}  // namespace
+
 // The dictionary walk with this table compiled in: the rules are inlined
 // into the walk instead of being called through a pointer for every step.
+// The typed side of the filter (TypedSide, 1.6 KiB) is prepared once per
+// typed position, when a step first reaches it, for the first
+// kPreparedPositions positions; a step further into a long typed word takes
+// the plain filter. A step then makes only the list side: three table
+// lookups and one compare for the pair tests, and the masks of W-1, W0, W1
+// ANDed with the prepared one.
 void walk_dictionary(const DictView& dict, std::string_view typed, const AttrFilter& filter,
                      std::uint32_t first, std::uint32_t last, std::vector<DictHit>& out) {
-  walk_dictionary_range(dict, typed, filter, first, last, out,
-                        [](const State&, const std::array<std::uint8_t, 12>& window,
-                           std::uint64_t& reads) { return match_window(window, reads); });
+  constexpr std::size_t kPreparedPositions = 64;
+  constexpr std::uint8_t kNotPrepared = 0xFF;
+  static_assert(kPreparedPositions < kNotPrepared);
+  const std::size_t prepared = std::min(typed.size() + 1, kPreparedPositions);
+  std::array<std::uint8_t, kPreparedPositions> slot_of;  // typed position -> index into sides
+  slot_of.fill(kNotPrepared);
+  std::vector<TypedSide> sides;
+  sides.reserve(prepared);  // never grows past this: references to its items stay valid
+
+  const auto side_at = [&](std::size_t pos) -> const TypedSide& {
+    if (slot_of[pos] != kNotPrepared) return sides[slot_of[pos]];
+    // T-2..T3 at this position as the walk's windows hold them: 0 outside
+    // the typed word. The list half stays 0 and is not read.
+    nt::WindowBytes window{};
+    for (std::size_t i = 0; i < 6; ++i) {
+      const std::size_t at = pos + i;  // index into the typed word + 2
+      if (at >= 2 && at - 2 < typed.size()) window[i] = static_cast<std::uint8_t>(typed[at - 2]);
+    }
+    TypedSide& side = sides.emplace_back();
+    nt::make_typed_pairs<EnglishTests>(window, side.pairs);
+    nt::typed_masks_and(kFilter, window, side.masks.data());
+    slot_of[pos] = static_cast<std::uint8_t>(sides.size() - 1);
+    return side;
+  };
+
+  walk_dictionary_range(
+      dict, typed, filter, first, last, out,
+      [&](const State& s, const std::array<std::uint8_t, 12>& window, std::uint64_t& reads) {
+        if (s.typed_pos >= prepared) return match_window(window, reads);
+        const TypedSide& side = side_at(s.typed_pos);
+        // The prepared typed side, then the masks of W-1, W0, W1.
+        constexpr std::size_t kListPositions =
+            nt::kFilterPositions.size() - nt::kTypedFilterPositions;
+        std::array<const std::uint64_t*, 1 + kListPositions> masks{};
+        masks[0] = side.masks.data();
+        const auto list_masks =
+            nt::position_masks_of<nt::kTypedFilterPositions, nt::kFilterPositions.size()>(kFilter,
+                                                                                        window);
+        std::copy(list_masks.begin(), list_masks.end(), masks.begin() + 1);
+        return row_match(nt::first_row_reads<EnglishTests>(
+                             kCompiled, kFilter, kWideSplits, window,
+                             nt::typed_pair_bits<EnglishTests>(side.pairs, window), masks, reads),
+                         window);
+      });
 }
 
 }  // namespace wordloom::fuzzer::en

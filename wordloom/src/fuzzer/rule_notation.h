@@ -798,6 +798,145 @@ constexpr auto wide_splits(const Compiled& c) {
   return out;
 }
 
+// The index of the filter pair test T0=W2 in kMoreFilterPairs: the one test
+// of the filter that reads past W1, left open by first_row_reads.
+inline constexpr std::size_t kWideTest = 4;
+static_assert(kMoreFilterPairs[kWideTest].a == Window::T0 &&
+              kMoreFilterPairs[kWideTest].b == Window::W2);
+
+// The outcomes of the filter pair tests of a window as one word: bit i is
+// test i of kFilterPairs, bit kMoreShift + i test i of kMoreFilterPairs
+// (the bit of kWideTest always clear).
+inline constexpr unsigned kMoreShift = 8;
+static_assert(kFilterPairs.size() <= kMoreShift && kMoreShift + kMoreFilterPairs.size() <= 16);
+
+template <class Tests>
+constexpr bool filter_pair_holds(const PairTest& t, std::uint8_t x, std::uint8_t y) {
+  return x == y || (t.op == PairOp::Match && Tests::same_class(x, y));
+}
+
+// Those outcomes for a lone window, each test made on its two bytes.
+template <class Tests>
+inline unsigned filter_pair_bits(const WindowBytes& w) {
+  unsigned bits = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
+    bits |= (w[kFilterPairs[i].a] == w[kFilterPairs[i].b] ? 1u : 0u) << i;
+  }
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kMoreFilterPairs.size(); ++i) {
+    if (i == kWideTest) continue;
+    const PairTest& t = kMoreFilterPairs[i];
+    bits |= (filter_pair_holds<Tests>(t, w[t.a], w[t.b]) ? 1u : 0u) << (kMoreShift + i);
+  }
+  return bits;
+}
+
+// The filter pair tests for one typed position of a search. The typed bytes
+// T-2..T3 are the same for every step at that position, so a test of two
+// typed bytes is settled once, and a test of a typed byte against W-1, W0 or
+// W1 becomes a table lookup by that list byte: the outcome bits of a step
+// are `fixed` | the three lookups | the tests of two list bytes
+// (typed_pair_bits). This replaces a dozen byte compares per step.
+struct TypedPairs {
+  static constexpr std::uint8_t kListPositions[3] = {Window::Wm1, Window::W0, Window::W1};
+  std::uint16_t fixed = 0;
+  std::array<std::array<std::uint16_t, 256>, 3> by_list_byte{};  // W-1, W0, W1
+};
+
+namespace detail {
+
+constexpr bool is_typed_position(std::uint8_t p) { return p < Window::Wm2; }
+
+// Index into TypedPairs::kListPositions, or -1.
+constexpr int near_list_index(std::uint8_t p) {
+  for (int i = 0; i < 3; ++i) {
+    if (TypedPairs::kListPositions[i] == p) return i;
+  }
+  return -1;
+}
+
+// Every filter pair test but kWideTest reads two typed bytes, a typed byte
+// and one of W-1..W1, or two of W-1..W1.
+constexpr bool filter_pairs_fit_typed_pairs() {
+  const auto fits = [](const PairTest& t) {
+    const bool ta = is_typed_position(t.a);
+    const bool tb = is_typed_position(t.b);
+    if (ta && tb) return true;
+    if (ta) return near_list_index(t.b) >= 0;
+    if (tb) return near_list_index(t.a) >= 0;
+    return near_list_index(t.a) >= 0 && near_list_index(t.b) >= 0;
+  };
+  for (const PairTest& t : kFilterPairs) {
+    if (!fits(t)) return false;
+  }
+  for (std::size_t i = 0; i < kMoreFilterPairs.size(); ++i) {
+    if (i != kWideTest && !fits(kMoreFilterPairs[i])) return false;
+  }
+  return true;
+}
+static_assert(filter_pairs_fit_typed_pairs());
+
+// Adds test `t` (outcome bit `bit`) to `out` for the typed bytes of `w`.
+template <class Tests>
+inline void add_typed_pair(const PairTest& t, unsigned bit, const WindowBytes& w, TypedPairs& out) {
+  const bool ta = is_typed_position(t.a);
+  const bool tb = is_typed_position(t.b);
+  if (ta && tb) {
+    if (filter_pair_holds<Tests>(t, w[t.a], w[t.b])) out.fixed = static_cast<std::uint16_t>(out.fixed | bit);
+    return;
+  }
+  if (!ta && !tb) return;  // two list bytes: made per step
+  const std::uint8_t typed = w[ta ? t.a : t.b];
+  auto& table = out.by_list_byte[static_cast<std::size_t>(near_list_index(ta ? t.b : t.a))];
+  if (t.op == PairOp::Equal) {
+    table[typed] = static_cast<std::uint16_t>(table[typed] | bit);
+    return;
+  }
+  for (unsigned v = 0; v < 256; ++v) {
+    if (filter_pair_holds<Tests>(t, typed, static_cast<std::uint8_t>(v))) {
+      table[v] = static_cast<std::uint16_t>(table[v] | bit);
+    }
+  }
+}
+
+}  // namespace detail
+
+// Fills `out` for the typed bytes of `w` (its list half is not read).
+template <class Tests>
+inline void make_typed_pairs(const WindowBytes& w, TypedPairs& out) {
+  out.fixed = 0;
+  for (auto& table : out.by_list_byte) table.fill(0);
+  for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
+    detail::add_typed_pair<Tests>(kFilterPairs[i], 1u << i, w, out);
+  }
+  for (std::size_t i = 0; i < kMoreFilterPairs.size(); ++i) {
+    if (i != kWideTest) detail::add_typed_pair<Tests>(kMoreFilterPairs[i], 1u << (kMoreShift + i), w, out);
+  }
+}
+
+// filter_pair_bits of a window whose typed bytes `typed` was made for.
+template <class Tests>
+inline unsigned typed_pair_bits(const TypedPairs& typed, const WindowBytes& w) {
+  unsigned bits = typed.fixed;
+#pragma GCC unroll 3
+  for (std::size_t i = 0; i < 3; ++i) bits |= typed.by_list_byte[i][w[TypedPairs::kListPositions[i]]];
+  // The tests of two list bytes.
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
+    const PairTest& t = kFilterPairs[i];
+    if (detail::is_typed_position(t.a) || detail::is_typed_position(t.b)) continue;
+    bits |= (w[t.a] == w[t.b] ? 1u : 0u) << i;
+  }
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kMoreFilterPairs.size(); ++i) {
+    const PairTest& t = kMoreFilterPairs[i];
+    if (i == kWideTest || detail::is_typed_position(t.a) || detail::is_typed_position(t.b)) continue;
+    bits |= (filter_pair_holds<Tests>(t, w[t.a], w[t.b]) ? 1u : 0u) << (kMoreShift + i);
+  }
+  return bits;
+}
+
 // The same answer as first_row, and how far into the list word it looked:
 // `reads` becomes 2 when no byte past W1 could change the answer, 3 when
 // none past W2 could, 4 otherwise. The filter masks read no list byte past
@@ -806,35 +945,24 @@ constexpr auto wide_splits(const Compiled& c) {
 // fails on a test of W0..W1 or of the typed word fails whatever W2 and W3
 // hold; one that fails only on tests of W2 or W3, or the alternative that
 // answers, makes the answer depend on the furthest of those bytes.
-template <class Tests, class Compiled, class Filter, class Splits>
+//
+// `pair_bits` is filter_pair_bits of `w` (or typed_pair_bits).
+//
+// `position_masks` are the masks of the filter positions for `w` to AND, as
+// position_masks_of gives them, or fewer already ANDed (typed_masks_and).
+template <class Tests, class Compiled, class Filter, class Splits, std::size_t kPositionMasks>
 inline int first_row_reads(const Compiled& c, const Filter& f, const Splits& splits,
-                           const WindowBytes& w, std::uint64_t& reads) {
-  constexpr std::size_t kWideTest = 4;  // index of T0=W2 in kMoreFilterPairs
-  static_assert(kMoreFilterPairs[kWideTest].a == Window::T0 &&
-                kMoreFilterPairs[kWideTest].b == Window::W2);
+                           const WindowBytes& w, unsigned pair_bits,
+                           const std::array<const std::uint64_t*, kPositionMasks>& position_masks,
+                           std::uint64_t& reads) {
   static_assert(!is_filter_position(Window::W2) && !is_filter_position(Window::W3));
   static_assert(filter_pairs_stop_at_w1());
-  unsigned combo = 0;
+  const unsigned combo = pair_bits & ((1u << kFilterPairs.size()) - 1);
+  const unsigned more = (pair_bits >> kMoreShift) & ~(1u << kWideTest);
+  std::array<const std::uint64_t*, kPositionMasks + 1> masks{};
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < kFilterPairs.size(); ++i) {
-    combo |= (w[kFilterPairs[i].a] == w[kFilterPairs[i].b] ? 1u : 0u) << i;
-  }
-  unsigned more = 0;
-#pragma GCC unroll 8
-  for (std::size_t i = 0; i < kMoreFilterPairs.size(); ++i) {
-    if (i == kWideTest) continue;
-    const PairTest& t = kMoreFilterPairs[i];
-    const std::uint8_t x = w[t.a];
-    const std::uint8_t y = w[t.b];
-    const bool holds = x == y || (t.op == PairOp::Match && Tests::same_class(x, y));
-    more |= (holds ? 1u : 0u) << i;
-  }
-  std::array<const std::uint64_t*, kFilterPositions.size() + 1> masks{};
-#pragma GCC unroll 8
-  for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
-    masks[i] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
-  }
-  masks[kFilterPositions.size()] = f.pair_masks[combo].data();
+  for (std::size_t i = 0; i < kPositionMasks; ++i) masks[i] = position_masks[i];
+  masks[kPositionMasks] = f.pair_masks[combo].data();
   const std::uint64_t* wide_false = f.more_pair_masks[more].data();
   const std::uint64_t* wide_true = f.more_pair_masks[more | (1u << kWideTest)].data();
 
@@ -892,6 +1020,50 @@ inline int first_row_reads(const Compiled& c, const Filter& f, const Splits& spl
   }
   reads = depends;
   return -1;
+}
+
+
+// The masks of filter positions [first, last) for `w`.
+template <std::size_t kFirst, std::size_t kLast, class Filter>
+inline std::array<const std::uint64_t*, kLast - kFirst> position_masks_of(const Filter& f,
+                                                                          const WindowBytes& w) {
+  std::array<const std::uint64_t*, kLast - kFirst> masks{};
+#pragma GCC unroll 8
+  for (std::size_t i = kFirst; i < kLast; ++i) {
+    masks[i - kFirst] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
+  }
+  return masks;
+}
+
+// The filter positions T-1, T0, T1 come first, then W-1, W0, W1.
+inline constexpr std::size_t kTypedFilterPositions = 3;
+constexpr bool typed_filter_positions_first() {
+  for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
+    if ((i < kTypedFilterPositions) != detail::is_typed_position(kFilterPositions[i])) return false;
+  }
+  return true;
+}
+static_assert(typed_filter_positions_first());
+
+// The AND of the masks of the typed filter positions for the typed bytes of
+// `w`, into `out` (Filter::kWords words): the same for every step at one
+// typed position of a search.
+template <class Filter>
+inline void typed_masks_and(const Filter& f, const WindowBytes& w, std::uint64_t* out) {
+  const auto masks = position_masks_of<0, kTypedFilterPositions>(f, w);
+  for (std::size_t k = 0; k < Filter::kWords; ++k) {
+    std::uint64_t v = ~std::uint64_t{0};
+    for (const std::uint64_t* m : masks) v &= m[k];
+    out[k] = v;
+  }
+}
+
+// The same for a lone window.
+template <class Tests, class Compiled, class Filter, class Splits>
+inline int first_row_reads(const Compiled& c, const Filter& f, const Splits& splits,
+                           const WindowBytes& w, std::uint64_t& reads) {
+  return first_row_reads<Tests>(c, f, splits, w, filter_pair_bits<Tests>(w),
+                                position_masks_of<0, kFilterPositions.size()>(f, w), reads);
 }
 
 }  // namespace wordloom::fuzzer::notation
