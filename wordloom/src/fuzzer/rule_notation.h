@@ -45,6 +45,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -593,6 +594,58 @@ constexpr SetFilter<kWords, kMasks> join_masks(const Compiled& c,
 
 using WindowBytes = std::array<std::uint8_t, kPositions>;
 
+// The stride of the bitmap and_mask_words returns: bit kMaskWordStride * k
+// stands for word k.
+#if defined(__SSE2__)
+inline constexpr unsigned kMaskWordStride = 2;
+#else
+inline constexpr unsigned kMaskWordStride = 1;
+#endif
+
+// ANDs `masks` word by word into `bits`, starting from `seed` (or from
+// seed | seed_or when seed_or is given), and returns a bitmap of the words
+// that stay non-empty (bit kMaskWordStride * k for word k). With SSE2 two
+// words go through one register; a word is empty when both its halves
+// compare equal to zero.
+template <std::size_t kWords, class Masks>
+inline std::uint64_t and_mask_words(const std::uint64_t* seed, const std::uint64_t* seed_or,
+                                    const Masks& masks, std::array<std::uint64_t, kWords>& bits) {
+  constexpr std::size_t kMasks = std::tuple_size_v<Masks>;
+  static_assert(kWords % 2 == 0 && kWords <= 16);
+#if defined(__SSE2__)
+  std::uint64_t zero_halves = 0;
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < kWords; k += 2) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + k));
+    if (seed_or != nullptr) {
+      v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed_or + k)));
+    }
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kMasks; ++i) {
+      v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[i] + k)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.data() + k), v);
+    const int z = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128())));
+    zero_halves |= static_cast<std::uint64_t>(z) << (2 * k);
+  }
+  // Bits 2k and 2k+1 of zero_halves are the halves of word k.
+  const std::uint64_t words = (std::uint64_t{1} << (2 * kWords)) - 1;
+  return ~(zero_halves & (zero_halves >> 1)) & 0x5555555555555555u & words;
+#else
+  std::uint64_t nonzero = 0;
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < kWords; ++k) {
+    std::uint64_t v = seed[k];
+    if (seed_or != nullptr) v |= seed_or[k];
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kMasks; ++i) v &= masks[i][k];
+    bits[k] = v;
+    nonzero |= static_cast<std::uint64_t>(v != 0) << k;
+  }
+  return nonzero;
+#endif
+}
+
 // One pair test holds for the window.
 template <class Tests>
 constexpr bool pair_holds(const PairTest& t, const WindowBytes& w) {
@@ -689,53 +742,24 @@ inline int first_row(const Compiled& c, const Filter& f, const WindowBytes& w) {
     const bool holds = x == y || (t.op == PairOp::Match && Tests::same_class(x, y));
     more |= (holds ? 1u : 0u) << i;
   }
-  std::array<const std::uint64_t*, kFilterPositions.size() + 2> masks{};
+  // The first position's mask is the start of the AND; the others and the
+  // two pair masks are ANDed into it.
+  static_assert(kFilterPositions.size() >= 1);
+  const std::uint64_t* first = f.masks[f.mask_of[0][w[kFilterPositions[0]]]].data();
+  std::array<const std::uint64_t*, kFilterPositions.size() + 1> masks{};
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < kFilterPositions.size(); ++i) {
-    masks[i] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
+  for (std::size_t i = 1; i < kFilterPositions.size(); ++i) {
+    masks[i - 1] = f.masks[f.mask_of[i][w[kFilterPositions[i]]]].data();
   }
-  masks[kFilterPositions.size()] = f.pair_masks[combo].data();
-  masks[kFilterPositions.size() + 1] = f.more_pair_masks[more].data();
+  masks[kFilterPositions.size() - 1] = f.pair_masks[combo].data();
+  masks[kFilterPositions.size()] = f.more_pair_masks[more].data();
 
-  // AND the masks word by word, then find the words that hold any
-  // alternative: few are left, mostly in the last words, so only those words
-  // are visited.
-  static_assert(Filter::kWords % 2 == 0 && Filter::kWords <= 16);
+  // AND the masks word by word, then visit only the words that hold any
+  // alternative: few are left, mostly in the last words.
   std::array<std::uint64_t, Filter::kWords> bits;
-  // Bit `kStride * k` is set when word k holds any alternative.
-  std::uint64_t nonzero = 0;
-#if defined(__SSE2__)
-  constexpr unsigned kStride = 2;
-  // Two words per register; a word is empty when both its halves compare
-  // equal to zero.
-  std::uint64_t zero_halves = 0;
-#pragma GCC unroll 16
-  for (std::size_t k = 0; k < Filter::kWords; k += 2) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[0] + k));
-#pragma GCC unroll 8
-    for (std::size_t i = 1; i < masks.size(); ++i) {
-      v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[i] + k)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.data() + k), v);
-    const int z = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128())));
-    zero_halves |= static_cast<std::uint64_t>(z) << (2 * k);
-  }
-  // Bits 2k and 2k+1 of zero_halves are the halves of word k.
-  const std::uint64_t words = (std::uint64_t{1} << (2 * Filter::kWords)) - 1;
-  nonzero = ~(zero_halves & (zero_halves >> 1)) & 0x5555555555555555u & words;
-#else
-  constexpr unsigned kStride = 1;
-#pragma GCC unroll 16
-  for (std::size_t k = 0; k < Filter::kWords; ++k) {
-    std::uint64_t v = masks[0][k];
-#pragma GCC unroll 8
-    for (std::size_t i = 1; i < masks.size(); ++i) v &= masks[i][k];
-    bits[k] = v;
-    nonzero |= static_cast<std::uint64_t>(v != 0) << k;
-  }
-#endif
+  std::uint64_t nonzero = and_mask_words<Filter::kWords>(first, nullptr, masks, bits);
   for (; nonzero != 0; nonzero &= nonzero - 1) {
-    const auto k = static_cast<std::size_t>(std::countr_zero(nonzero)) / kStride;
+    const auto k = static_cast<std::size_t>(std::countr_zero(nonzero)) / kMaskWordStride;
     for (std::uint64_t b = bits[k]; b != 0; b &= b - 1) {
       const Alternative& a = c.alts[k * 64 + static_cast<std::size_t>(std::countr_zero(b))];
       if (residual_sets_hold(c, a, w) && pairs_hold<Tests>(a, a.checked_pairs, w)) return a.row;
@@ -966,43 +990,15 @@ inline int first_row_reads(const Compiled& c, const Filter& f, const Splits& spl
   const std::uint64_t* wide_false = f.more_pair_masks[more].data();
   const std::uint64_t* wide_true = f.more_pair_masks[more | (1u << kWideTest)].data();
 
-  // As in first_row: AND the masks two words at a time and visit only the
-  // words that hold any alternative.
-  static_assert(Filter::kWords % 2 == 0 && Filter::kWords <= 16);
+  // As in first_row: AND the masks word by word, starting from either
+  // answer of the wide test, and visit only the words that hold any
+  // alternative.
   std::array<std::uint64_t, Filter::kWords> bits;
-  std::uint64_t nonzero = 0;
-#if defined(__SSE2__)
-  constexpr unsigned kStride = 2;
-  std::uint64_t zero_halves = 0;
-#pragma GCC unroll 16
-  for (std::size_t k = 0; k < Filter::kWords; k += 2) {
-    __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wide_false + k)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide_true + k)));
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < masks.size(); ++i) {
-      v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[i] + k)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits.data() + k), v);
-    const int z = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128())));
-    zero_halves |= static_cast<std::uint64_t>(z) << (2 * k);
-  }
-  const std::uint64_t words = (std::uint64_t{1} << (2 * Filter::kWords)) - 1;
-  nonzero = ~(zero_halves & (zero_halves >> 1)) & 0x5555555555555555u & words;
-#else
-  constexpr unsigned kStride = 1;
-#pragma GCC unroll 16
-  for (std::size_t k = 0; k < Filter::kWords; ++k) {
-    std::uint64_t v = wide_false[k] | wide_true[k];
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < masks.size(); ++i) v &= masks[i][k];
-    bits[k] = v;
-    nonzero |= static_cast<std::uint64_t>(v != 0) << k;
-  }
-#endif
+  std::uint64_t nonzero = and_mask_words<Filter::kWords>(wide_false, wide_true, masks, bits);
 
   std::uint64_t depends = 2;
   for (; nonzero != 0; nonzero &= nonzero - 1) {
-    const auto k = static_cast<std::size_t>(std::countr_zero(nonzero)) / kStride;
+    const auto k = static_cast<std::size_t>(std::countr_zero(nonzero)) / kMaskWordStride;
     for (std::uint64_t b = bits[k]; b != 0; b &= b - 1) {
       const std::size_t i = k * 64 + static_cast<std::size_t>(std::countr_zero(b));
       const Alternative& a = c.alts[i];
