@@ -226,6 +226,17 @@ TEST(EnglishTable, Shape) {
   EXPECT_EQ(kRows.back().label, "DEL 1st char");
 }
 
+// A walk state on `typed` and `word` (which must outlive it) at random
+// positions, the ends included.
+State random_positions(const std::string& typed, const std::string& word, std::mt19937& rng) {
+  State s;
+  s.typed = typed;
+  s.word = word;
+  s.typed_pos = rng() % (typed.size() + 1);
+  s.word_pos = rng() % (word.size() + 1);
+  return s;
+}
+
 // Random windows of random short words: the filtered lookup must give the
 // row that trying every row in order gives. The small alphabets make many
 // bytes of a window equal, so that every combination of the equalities the
@@ -250,11 +261,7 @@ TEST(EnglishTable, FilterAgreesWithEvaluationInOrder) {
     for (int i = 0; i < c.windows; ++i) {
       const std::string t = word();
       const std::string w = word();
-      State s;
-      s.typed = t;
-      s.word = w;
-      s.typed_pos = rng() % (t.size() + 1);
-      s.word_pos = rng() % (w.size() + 1);
+      const State s = random_positions(t, w, rng);
       const auto window = s.get_bytes();
       const int row = matching_row(window);
       ASSERT_EQ(row, matching_row_in_order(window)) << "typed '" << t << "' at " << s.typed_pos
@@ -284,11 +291,7 @@ TEST(EnglishTable, WindowAnswerKeepsToTheBytesItRead) {
   for (int i = 0; i < 20000; ++i) {
     const std::string t = word();
     const std::string w = word();
-    State s;
-    s.typed = t;
-    s.word = w;
-    s.typed_pos = rng() % (t.size() + 1);
-    s.word_pos = rng() % (w.size() + 1);
+    const State s = random_positions(t, w, rng);
     std::array<std::uint8_t, 12> window = s.get_bytes();
     std::uint64_t reads = 0;
     const std::optional<RuleMatch> answer = match_window(window, reads);
