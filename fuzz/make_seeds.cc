@@ -103,13 +103,17 @@ void tokenizer() {
   int i = 0;
   for (const char* t : texts) put("tokenizer", "text" + std::to_string(i++), with_prefix(0, text(t)));
   put("tokenizer", "abbreviation", with_prefix(1, text("z.B.\nsiehe z.B. das")));
+  put("tokenizer", "abbreviation-behind-marks",
+      with_prefix(1, text("z.B.\n(z.B. \xE2\x80\x9Ez.B.) \xE2\x80\x94 Wait\xE2\x80\xA6 \xF0\x9F\x98\x80")));
   put("tokenizer", "long", with_prefix(0, text(std::string(150, 'a') + " b")));
   put("tokenizer", "ill-formed", with_prefix(0, text("ab\xff\xc3 c\xe2\x80 \xed\xa0\x80")));
 }
 
 void text_functions() {
   const char* texts[] = {"", "the c", "The cat sat on the m", "teh", "Their", "e-mail me",
-                         "caf\xc3\xa9 na\xc3\xaf"};
+                         "caf\xc3\xa9 na\xc3\xaf",
+                         "He said \xe2\x80\x9chel", "It was\xe2\x80\x94somethi",
+                         "the teachers\xe2\x80\x99 'room' \"Arkiv\"-menyn"};
   int i = 0;
   for (const char* t : texts) put("text_functions", "text" + std::to_string(i++), text(t));
 }

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -261,6 +262,12 @@ std::string_view TokenType::placeholder() const {
 }
 
 bool is_punctuation(std::int32_t cp) {
+  if (cp > 0xFF) {
+    // Beyond ISO-8859-1: Unicode's punctuation and symbols (typographic
+    // quotes, dashes, the ellipsis, bullets, currency signs, arrows, emoji).
+    // U+2019 is the typographic apostrophe, part of words such as "don’t".
+    return cp != 0x2019 && (U_GET_GC_MASK(cp) & (U_GC_P_MASK | U_GC_S_MASK)) != 0;
+  }
   if (cp < 0x21 || cp > 0xF7) return false;
   if (cp < 0x80) {
     // Printable ASCII that is neither a letter, a digit, ' - . nor `.
@@ -346,6 +353,16 @@ bool Tokenizer::is_abbreviation(std::string_view text) const {
                             [](std::string_view a, std::string_view b) { return a < b; });
 }
 
+std::size_t Tokenizer::abbreviation_after_punctuation(std::string_view x) const {
+  if (sorted_.empty()) return 0;
+  std::size_t pos = 0;
+  while (pos < x.size()) {
+    if (!is_punctuation(utf8::next(x, pos))) return 0;
+    if (pos < x.size() && is_abbreviation(x.substr(pos))) return pos;
+  }
+  return 0;
+}
+
 std::vector<Token> Tokenizer::split_substring(std::string_view text, bool partial) const {
   std::vector<Token> out;
   std::vector<Token> trailing;
@@ -371,6 +388,19 @@ void Tokenizer::split_into(std::string_view x, bool partial, std::vector<Token>&
     if (x.back() == '.') {
       if (is_abbreviation(x)) {
         lead(x, TokenType::Word);
+        break;
+      }
+      // An abbreviation behind opening punctuation, as in "(e.g." or "„z.B.":
+      // the marks come off first, so that the dot stays with the abbreviation
+      // and does not end the sentence.
+      if (const std::size_t at = abbreviation_after_punctuation(x); at != 0) {
+        std::size_t pos = 0;
+        while (pos < at) {
+          const std::size_t mark = pos;
+          utf8::next(x, pos);
+          lead(x.substr(mark, pos - mark), TokenType::Punctuation);
+        }
+        lead(x.substr(at), TokenType::Word);
         break;
       }
       const TokenType k = TokenType::classify(x, partial);

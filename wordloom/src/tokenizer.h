@@ -145,9 +145,14 @@ class TokenType {
   Value value_ = Word;
 };
 
-// True when the character is one of the 57 punctuation characters: ASCII
-// punctuation and symbols except ' - . and `, the ISO-8859-1 signs from
-// U+00A1 to U+00BF except ª ´ µ º, and × ÷.
+// True when the character is a punctuation mark that the tokenizer splits
+// off words: within ISO-8859-1 the 57 characters of ASCII punctuation and
+// symbols except ' - . and `, the signs from U+00A1 to U+00BF except ª ´ µ º,
+// and × ÷; above U+00FF every character of Unicode's punctuation (Pc, Pd, Ps,
+// Pe, Pi, Pf, Po) and symbol (Sm, Sc, Sk, So) categories except U+2019, the
+// typographic apostrophe. Text of ISO-8859-1 characters alone is therefore
+// split as it always was; “quotes”, dashes and … come off the words they
+// touch. Negative values (ill-formed UTF-8) are not punctuation.
 bool is_punctuation(std::int32_t cp);
 
 // ---------------------------------------------------------------------------
@@ -232,6 +237,9 @@ class Tokenizer {
   friend class TokenStream;
   void split_into(std::string_view text, bool partial, std::vector<Token>& out,
                   std::vector<Token>& trailing) const;
+  // Where a listed abbreviation begins in `x` once one or more of its leading
+  // punctuation marks are left out ("(e.g." gives 1); 0 when none does.
+  std::size_t abbreviation_after_punctuation(std::string_view x) const;
 
   std::vector<std::string> abbreviations_;  // stored order
   std::vector<std::string> sorted_;         // the same, sorted, for lookups

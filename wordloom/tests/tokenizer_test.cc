@@ -1,6 +1,7 @@
 #include "wordloom/src/tokenizer.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <sstream>
 #include <string>
@@ -157,7 +158,9 @@ TEST(Classify, WholeTokens) {
       {"a\xC3\x97" "b", T::Word},  // a×b: × lies in À-ÿ
       {"\xC3\x97", T::Word},         // × alone is a word too, ALPHA comes first
       {"caf\xC3\xA9", T::Word},
-      {"\xE2\x80\x94", T::Word},     // — is not punctuation here
+      {"\xE2\x80\x94", T::Punctuation},  // —
+      {"\xE2\x80\x99", T::Word},         // ’ is the typographic apostrophe
+      {"\xE2\x80\x94\xE2\x80\x94", T::Word},  // two marks are not one
       {"ab\xC3", T::Word},           // ill-formed: no pattern applies
   };
   for (const Case& c : cases) {
@@ -198,9 +201,27 @@ TEST(TokenTypes, PlaceholdersAndValues) {
   EXPECT_EQ(T(T::Punctuation).placeholder(), "");
   EXPECT_EQ(T::from_u8(13), T(T::Word));
   EXPECT_FALSE(T::from_u8(14).has_value());
-  int count = 0;
-  for (std::int32_t cp = 0; cp <= 0x10FFFF; ++cp) count += is_punctuation(cp);
-  EXPECT_EQ(count, 57);
+}
+
+TEST(PunctuationSet, Iso88591MarksThenUnicodePunctuationAndSymbols) {
+  int latin1 = 0;
+  for (std::int32_t cp = 0; cp <= 0xFF; ++cp) latin1 += is_punctuation(cp);
+  EXPECT_EQ(latin1, 57);
+  // Above ISO-8859-1 the set follows the general categories, with the one
+  // exception of the apostrophe U+2019.
+  int mismatches = 0;
+  for (std::int32_t cp = 0x100; cp <= 0x10FFFF; ++cp) {
+    const bool want = cp != 0x2019 && (U_GET_GC_MASK(cp) & (U_GC_P_MASK | U_GC_S_MASK)) != 0;
+    mismatches += is_punctuation(cp) != want;
+  }
+  EXPECT_EQ(mismatches, 0);
+  for (std::int32_t cp : {0x201C, 0x201D, 0x2018, 0x201A, 0x201E, 0x201F, 0x00AB, 0x2039, 0x203A,
+                          0x2013, 0x2014, 0x2012, 0x2015, 0x2026, 0x2022, 0x20AC, 0x2192, 0x1F600}) {
+    EXPECT_TRUE(is_punctuation(cp)) << std::hex << cp;
+  }
+  for (std::int32_t cp : {0x2019, 0x0142, 0x00B4, 0x0027, 0x002D, 0x002E, 0x0300, 0x4E2D, -1}) {
+    EXPECT_FALSE(is_punctuation(cp)) << std::hex << cp;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -238,6 +259,45 @@ TEST(SplitSubstring, CutsPunctuationAndDots) {
   }
 }
 
+TEST(SplitSubstring, TypographicMarksComeOffWords) {
+  // “ ” ‘ ‚ „ ‟ « » ‹ › – — ‒ ― … • € → and an emoji: split off before, after
+  // and inside a word, as the ASCII marks are.
+  const char* const marks[] = {
+      "\u201C", "\u201D", "\u2018", "\u201A", "\u201E", "\u201F", "\u00AB", "\u00BB", "\u2039", "\u203A",
+      "\u2013", "\u2014", "\u2012", "\u2015", "\u2026", "\u2022", "\u20AC", "\u2192", "\U0001F600",
+  };
+  const Tokenizer tok;
+  using P = std::vector<std::pair<std::string, int>>;
+  for (const std::string m : marks) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(Pairs(tok.split_substring(m + "hello", false)), (P{{m, T::Punctuation}, {"hello", T::Word}}));
+    EXPECT_EQ(Pairs(tok.split_substring("hello" + m, false)), (P{{"hello", T::Word}, {m, T::Punctuation}}));
+    EXPECT_EQ(Pairs(tok.split_substring("was" + m + "I", true)),
+              (P{{"was", T::Word}, {m, T::Punctuation}, {"I", T::Word}}));
+    EXPECT_EQ(Pairs(tok.split_substring(m, false)), (P{{m, T::Punctuation}}));
+  }
+  const struct {
+    const char* text;
+    P want;
+  } cases[] = {
+      {"don\u2019t", {{"don\u2019t", T::Word}}},  // the typographic apostrophe stays inside
+      {"Tom\u2019s", {{"Tom\u2019s", T::Word}}},
+      {"teachers\u2019", {{"teachers\u2019", T::Word}}},
+      {"\u201Chello\u201D.", {{"\u201C", T::Punctuation}, {"hello", T::Word}, {"\u201D", T::Punctuation}, {".", T::Punctuation}}},
+      {"\u201E\u00BBHallo\u00AB\u201C", {{"\u201E", T::Punctuation}, {"\u00BB", T::Punctuation}, {"Hallo", T::Word},
+                                    {"\u00AB", T::Punctuation}, {"\u201C", T::Punctuation}}},
+      {"Wait\u2026", {{"Wait", T::Word}, {"\u2026", T::Punctuation}}},
+      {"\u201DArkiv\u201D-menyn", {{"\u201D", T::Punctuation}, {"Arkiv", T::Word}, {"\u201D", T::Punctuation}, {"-menyn", T::Word}}},
+      {"well\u2013known", {{"well", T::Word}, {"\u2013", T::Punctuation}, {"known", T::Word}}},
+      {"12\u201314", {{"12", T::Day}, {"\u2013", T::Punctuation}, {"14", T::Day}}},
+      {"\u0142\u00F3d\u017A", {{"\u0142\u00F3d\u017A", T::Word}}},  // letters beyond ISO-8859-1 stay a word
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Pairs(tok.split_substring(c.text, false)), c.want);
+  }
+}
+
 TEST(SplitSubstring, ListedAbbreviationsStayWhole) {
   const Tokenizer tok({"e.g.", "U.S."});
   EXPECT_EQ(Pairs(tok.split_substring("e.g.", false)), (std::vector<std::pair<std::string, int>>{{"e.g.", T::Word}}));
@@ -247,6 +307,37 @@ TEST(SplitSubstring, ListedAbbreviationsStayWhole) {
   // Only the text left after cutting trailing punctuation is compared.
   EXPECT_EQ(Pairs(tok.split_substring("(e.g.)", false)),
             (std::vector<std::pair<std::string, int>>{{"(", T::Punctuation}, {"e.g.", T::Word}, {")", T::Punctuation}}));
+}
+
+TEST(SplitSubstring, AbbreviationBehindOpeningMarks) {
+  const Tokenizer tok({"e.g.", "Mr.", "z.B.", "&c."});
+  using P = std::vector<std::pair<std::string, int>>;
+  const struct {
+    const char* text;
+    P want;
+  } cases[] = {
+      {"(e.g.", {{"(", T::Punctuation}, {"e.g.", T::Word}}},
+      {"(e.g.)", {{"(", T::Punctuation}, {"e.g.", T::Word}, {")", T::Punctuation}}},
+      {"\"Mr.", {{"\"", T::Punctuation}, {"Mr.", T::Word}}},
+      {"(\"Mr.", {{"(", T::Punctuation}, {"\"", T::Punctuation}, {"Mr.", T::Word}}},
+      {"\u201Ez.B.", {{"\u201E", T::Punctuation}, {"z.B.", T::Word}}},
+      {"(&c.", {{"(", T::Punctuation}, {"&c.", T::Word}}},  // a listed mark of its own is kept
+      // Not listed behind the marks: cut as before.
+      {"(i.e.", {{"(", T::Punctuation}, {"i.e", T::Word}, {".", T::Punctuation}}},
+      {"(E.G.", {{"(", T::Punctuation}, {"E.G", T::Word}, {".", T::Punctuation}}},
+      {"x(e.g.", {{"x", T::Word}, {"(", T::Punctuation}, {"e.g", T::Word}, {".", T::Punctuation}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Pairs(tok.split_substring(c.text, false)), c.want);
+    // A listed abbreviation is found whether or not the word is still being typed.
+    if (c.want.back().first.ends_with('.') && c.want.back().second == T::Word) {
+      EXPECT_EQ(Pairs(tok.split_substring(c.text, true)), c.want);
+    }
+  }
+  // The abbreviation no longer ends the sentence of the caret.
+  EXPECT_EQ(Pairs(tok.tokenize("words (e.g. th")),
+            (P{{"(", T::Punctuation}, {"e.g.", T::Word}, {"th", T::Word}}));
 }
 
 TEST(SplitSubstring, PartialAppliesOnlyToTheLastRun) {

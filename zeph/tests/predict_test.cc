@@ -449,6 +449,36 @@ TEST(PredictSources, DictionaryMatches) {
   EXPECT_EQ(list.candidates()[1].fuzzy, 0);
 }
 
+TEST(PredictSources, TypographicMarksBeforeTheTypedWord) {
+  Model en = small_english();
+  en.dict.push_back({"something"});
+  const Engine english = engine_with(en);
+  Model de;
+  de.language = kGerman;
+  de.dict = {{"Hallo"}, {"halb"}, {"Halle"}};
+  const Engine german = engine_with(de);
+  // An opening quote or a dash glued to the word being typed is a mark of its
+  // own, as a plain quote is: the word after it gets the same candidates.
+  const struct {
+    Zeph* z;
+    const char* typeset;
+    const char* plain;
+    const char* wanted;
+  } cases[] = {
+      {english.get(), "He said \u201Chel", "He said \"hel", "hello"},
+      {english.get(), "He said \u2018hel", "He said hel", "hello"},
+      {english.get(), "It was\u2014somethi", "It was somethi", "something"},
+      {english.get(), "Wait\u2026 hel", "Wait... hel", "hello"},
+      {german.get(), "Er sagte \u201EHal", "Er sagte \"Hal", "Hallo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typeset);
+    const Result r = predict(c.z, c.typeset);
+    EXPECT_EQ(shown(*r), shown(c.z, c.plain));
+    EXPECT_NE(find(*r, c.wanted), nullptr);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Automatic correction
 
