@@ -205,7 +205,11 @@ bool WordzestWord::has_compatible_spelling(std::string_view typed_utf8) const {
     return true;
   }
   if (e == CapType::Capitalized && t == CapType::Uppercase) return true;
-  return entry == typed_utf8;
+  // Otherwise the same spelling, with the typed text read as the encoder
+  // reads it: "don’t" and "don´t" are typed forms of the entry "don't", as
+  // "Don’t" already is through the case rules above.
+  const std::optional<std::string> typed = Encoder::try_encode(typed_utf8);
+  return typed.has_value() && *typed == word_;
 }
 
 // ---- Wordzest: init and positioning ----

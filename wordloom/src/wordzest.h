@@ -129,7 +129,9 @@ class WordzestWord {
 
   // Whether the typed text (UTF-8) may be written for this entry: a lower-case
   // entry typed capitalized or in capitals, a capitalized entry typed in
-  // capitals, or else the very same text.
+  // capitals, or else the very same text once the typed text is encoded
+  // (so a typographic apostrophe or an acute accent typed for "'" counts as
+  // the apostrophe).
   bool has_compatible_spelling(std::string_view typed_utf8) const;
 
   // 1 when the entry's level (attribute bits 0-1) is 1, otherwise 2.

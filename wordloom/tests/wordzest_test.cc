@@ -438,9 +438,11 @@ TEST(WordzestLookup, SpellingCompatibility) {
   } cases[] = {
       {"bil", "bil"},     {"Bil", "bil"},     {"BIL", "bil"},     {"bIl", nullptr},
       {"Paris", "Paris"}, {"PARIS", "Paris"}, {"paris", nullptr}, {"NATO", "NATO"},
-      {"Nato", nullptr},  {"nato", nullptr},  {"don't", "don't"}, {"don’t", nullptr},
-      {"CAFE", "café"},   {"Café", "café"},   {"cafe", nullptr},  {"€", nullptr},
-      {"", nullptr},
+      {"Nato", nullptr},  {"nato", nullptr},  {"don't", "don't"}, {"CAFE", "café"},
+      {"Café", "café"},   {"cafe", nullptr},  {"€", nullptr},     {"", nullptr},
+      // The typographic apostrophe and the acute accent are the apostrophe.
+      {"don’t", "don't"}, {"don´t", "don't"}, {"DON’T", "don't"}, {"Don’t", "don't"},
+      {"dOn’t", nullptr},
   };
   const WordzestQuery any{};
   for (const auto& c : cases) {
@@ -456,7 +458,8 @@ TEST(WordzestLookup, SpellingCompatibility) {
     const char* typed;
     bool want;
   } contains[] = {{"café", true}, {"CAFÉ", true},   {"Café", true},  {"Cafe", false},
-                  {"CAFE", false}, {"cafe", false}, {"don’t", false}, {"don't", true},
+                  {"CAFE", false}, {"cafe", false}, {"don’t", true},  {"don't", true},
+                  {"don´t", true},  {"DON’T", true},  {"don‘t", false},
                   {"Paris", true}, {"paris", false}, {"bIl", false},  {"€", false}};
   for (const auto& c : contains) EXPECT_EQ(z.contains(c.typed, any), c.want) << c.typed;
 }
