@@ -29,9 +29,10 @@ bool has_letter(std::string_view text) {
 
 // Only words, e-mail addresses and URLs can be unknown; numbers, dates,
 // initials, abbreviations, punctuation and sentence starts never are. The
-// tokenizer's punctuation marks are those of ISO-8859-1, so a dash, a row of
-// dots, a symbol or a date written with hyphens comes as a word; without a
-// letter it cannot be a misspelt word and is not listed either.
+// tokenizer keeps hyphens, apostrophes and dots inside words, so a row of
+// hyphens or dots, a date written with hyphens or a lone apostrophe comes as
+// a word; without a letter it cannot be a misspelt word and is not listed
+// either.
 bool may_be_unknown(const Token& t) {
   if (t.kind == TokenType::Email || t.kind == TokenType::Url) return true;
   return t.kind == TokenType::Word && has_letter(t.text);
@@ -80,6 +81,30 @@ class LookupMemo {
   std::array<Slot, kSlots> slots_{};
 };
 
+// The word inside the marks that text puts around it: one leading hyphen
+// (the second part of a compound written apart, as in "”Arkiv”-menyn") and
+// every apostrophe at either end ('quoted', teachers’). The encoder reads
+// ’ and ´ as the apostrophe, so all three count.
+std::string_view without_edge_marks(std::string_view word) {
+  if (word.starts_with('-')) word.remove_prefix(1);
+  constexpr std::string_view kMarks[] = {"'", "\xE2\x80\x99", "\xC2\xB4"};  // ' ’ ´
+  bool cut = true;
+  while (cut) {
+    cut = false;
+    for (std::string_view m : kMarks) {
+      if (word.starts_with(m)) {
+        word.remove_prefix(m.size());
+        cut = true;
+      }
+      if (word.ends_with(m)) {
+        word.remove_suffix(m.size());
+        cut = true;
+      }
+    }
+  }
+  return word;
+}
+
 // Texts shorter than this are looked up word by word; a memo would cost more
 // to set up than it saves.
 constexpr std::size_t kMemoFromBytes = 4096;
@@ -97,11 +122,16 @@ std::optional<std::string> unknown_words(const Zeph& engine, std::string_view te
   const wordloom::WordzestQuery query{
       .variant = variant, .filter = 0, .admit_bit15 = 1, .admit_magnets = 0, .require_bit4 = 0};
   const auto& userwords = engine.userwords();
-  const auto is_known = [&](std::string_view word) {
-    return dictionary->contains(word, query) || userwords.find_id(word).found;
-  };
   const std::unique_ptr<LookupMemo> memo =
       text.size() >= kMemoFromBytes ? std::make_unique<LookupMemo>() : nullptr;
+  const auto is_known = [&](std::string_view word) {
+    if (const std::optional<bool> remembered = memo ? memo->get(word) : std::nullopt) {
+      return *remembered;
+    }
+    const bool known = dictionary->contains(word, query) || userwords.find_id(word).found;
+    if (memo) memo->put(word, known);
+    return known;
+  };
 
   // The stream splits one chunk at a time and reuses its buffers, so the walk
   // holds no more than one chunk's tokens whatever the length of the text.
@@ -119,14 +149,13 @@ std::optional<std::string> unknown_words(const Zeph& engine, std::string_view te
     std::string_view lookup = t.text;
     if (lookup.ends_with('-')) lookup.remove_suffix(1);
 
-    bool known = false;
-    if (const std::optional<bool> remembered = memo ? memo->get(lookup) : std::nullopt) {
-      known = *remembered;
-    } else {
-      known = is_known(lookup);
-      if (memo) memo->put(lookup, known);
+    // The text as it stands first: marks are left out only for a word that
+    // is unknown with them, so leaving them out never makes a word unknown.
+    if (is_known(lookup)) continue;
+    if (const std::string_view bare = without_edge_marks(lookup);
+        !bare.empty() && bare.size() != lookup.size() && is_known(bare)) {
+      continue;
     }
-    if (known) continue;
     if (!first) out.push_back('\n');
     out.append(t.text);
     first = false;

@@ -32,7 +32,7 @@ testsupport::AlbumSpec model(bool with_dictionary) {
   testsupport::AlbumSpec s;
   s.date = "2025-01-02T03:04:05Z";
   s.language = 1;
-  s.abbreviations = {"e.g."};
+  s.abbreviations = {"e.g.", "z.B."};
   if (with_dictionary) {
     const std::vector<testsupport::ZestEntry> entries = {
         {"the"}, {"cat", 1}, {"sat", 2}, {"on", 3}, {"mat"}, {"and"}, {"or"}, {"well"},
@@ -42,6 +42,8 @@ testsupport::AlbumSpec model(bool with_dictionary) {
         {"rare", 0x8000},           // known here, though hidden from predictions
         {"teh", 0x2000, 0, "the"},  // a magnet entry is no known word
         {"info@quillora.org"},
+        {"hello"}, {"don't"}, {"'tis"}, {"teachers"}, {"room"}, {"was"}, {"I"}, {"think"},
+        {"fine"}, {"known"}, {"wait"}, {"arkiv"}, {"menyn"}, {"he"}, {"it"},
     };
     const std::vector<std::uint8_t> blob = testsupport::build_wordzest_blob(entries);
     s.wp2z = testsupport::DictionarySpec{std::string(blob.begin(), blob.end()),
@@ -126,6 +128,36 @@ TEST(UnknownWords, ListsWhatNeitherDictionaryNorUserWordsKnow) {
     EXPECT_EQ(unknown(z.get(), c.text.c_str(), c.variant), c.expected)
         << "text: " << c.text << ", variant " << c.variant;
   }
+}
+
+// Text as editors write it: typographic quotes, dashes, ellipses and
+// apostrophes, quotes around words and abbreviations behind a bracket. The
+// correctly spelt words are known; misspellings in the same places are still
+// listed, with their own text.
+TEST(UnknownWords, TypesetTextListsOnlyMisspellings) {
+  const Engine z = engine_with(model(true));
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"He was \u201Chello\u201D to the cat.", ""},
+      {"\u201Ehello\u201C \u201Dhello\u201D \u00BBhello\u00AB \u2018hello\u2019 \u201Ahello\u2018", ""},
+      {"It was\u2014I think\u2014fine, well\u2013known. Wait\u2026 \u2022 the \u2192 cat \u20AC5 \U0001F600", ""},
+      {"don\u2019t Don\u2019t DON\u2019T don\u00B4t don't", ""},
+      // Apostrophes around a word and a hyphen before it are marks, not spelling.
+      {"the teachers' room, the teachers\u2019 room, 'hello' \u2019hello\u2019", ""},
+      {"\u201DArkiv\u201D-menyn \"Arkiv\"-menyn", ""},
+      // A word the dictionary holds with its apostrophe is known as it stands.
+      {"'tis \u2019tis", ""},
+      // Listed abbreviations behind a bracket.
+      {"(e.g. the cat) (z.B. the cat)", ""},
+      // Misspellings in the same places.
+      {"He was \u201Chelo\u201D to me.", "helo\nme"},
+      {"the teachrs\u2019 room, 'helo' \u2019helo", "teachrs\u2019\n'helo'\n\u2019helo"},
+      {"It was\u2014I thnk\u2014fine, well\u2013knwn. Wiat\u2026", "thnk\nknwn\nWiat"},
+      {"dont\u2019t \"Arkiv\"-mneyn -zorp- (i.e. the)", "dont\u2019t\n-mneyn\n-zorp-\ni.e"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unknown(z.get(), c.text), c.expected) << "text: " << c.text;
 }
 
 // Long texts remember the answers of recent lookups; a word must still get
