@@ -1,5 +1,9 @@
 /* libzeph: word prediction with phonetic matching.
  *
+ * examples/predict.c shows the usual calling sequence in a small C program:
+ * an engine, a language loaded from a file, user words and magnets,
+ * predictions, corrections and unknown words, and the release of each result.
+ *
  * Conventions of every function below:
  * - Texts are NUL-terminated UTF-8. A NULL engine, a NULL text and a text that
  *   is not valid UTF-8 make a call fail, unless its comment says otherwise.

@@ -1,0 +1,245 @@
+/* predict: the whole calling sequence of libzeph in one small C program.
+ *
+ *   predict [OPTIONS] MODEL [TEXT ...]
+ *
+ * Loads the language model in the file MODEL, adds the user words and user
+ * magnets given as options, then takes each TEXT (or else each line of
+ * standard input) as the text before the caret and prints the candidates for
+ * the word being typed, its automatic correction and the words of the text
+ * that no word list knows. The build writes a sample English model:
+ *
+ *   build/examples/predict build/sample/en.album "We will recieve"
+ *
+ * The calls, in the order a program makes them, are numbered 1 to 7 below.
+ * Exit status: 0, 1 when the model cannot be loaded or a call fails, 2 for a
+ * wrong command line. Built on its own against the project's build:
+ *
+ *   cc -std=c11 -Izeph/include examples/predict.c -Lbuild/zeph -lzeph \
+ *      -Wl,-rpath,build/zeph -o predict
+ */
+#define _POSIX_C_SOURCE 200809L /* getline */
+#include <errno.h>
+#include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "zeph.h"
+
+static const char usage_text[] =
+    "usage: predict [OPTIONS] MODEL [TEXT ...]\n"
+    "Predicts the word being typed at the end of each TEXT, or else of each line\n"
+    "of standard input, with the language model in the file MODEL.\n"
+    "Options, before MODEL:\n"
+    "  --word WORD       add a user word (repeatable)\n"
+    "  --magnet FROM=TO  add a user magnet: typing FROM offers TO (repeatable)\n"
+    "  --variant N       spelling variant, 1 or 2 (default 2)\n"
+    "  --max N           candidates wanted, 1 to 10 (default 5)\n"
+    "  --help            show this help and exit\n";
+
+static int usage_error(const char *message, const char *arg) {
+  fprintf(stderr, "predict: %s%s\n%s", message, arg, usage_text);
+  return 2;
+}
+
+/* A whole number from `low` to `high`, nothing else. */
+static int parse_number(const char *text, unsigned long low, unsigned long high,
+                        unsigned long *out) {
+  char *end = NULL;
+  if (text[0] < '0' || text[0] > '9') return 0;
+  errno = 0;
+  *out = strtoul(text, &end, 10);
+  return errno == 0 && *end == '\0' && *out >= low && *out <= high;
+}
+
+/* The whole file in a buffer from malloc, or NULL (errno tells why). */
+static unsigned char *read_file(const char *path, size_t *len) {
+  FILE *file = fopen(path, "rb");
+  if (file == NULL) return NULL;
+  unsigned char *data = NULL;
+  size_t capacity = 0;
+  int failed = 0;
+  *len = 0;
+  for (;;) {
+    if (*len == capacity) {
+      capacity = capacity == 0 ? 1 << 20 : 2 * capacity;
+      unsigned char *bigger = realloc(data, capacity);
+      if (bigger == NULL) {
+        failed = ENOMEM;
+        break;
+      }
+      data = bigger;
+    }
+    size_t got = fread(data + *len, 1, capacity - *len, file);
+    *len += got;
+    if (got == 0) {
+      if (ferror(file)) failed = errno;
+      break;
+    }
+  }
+  fclose(file);
+  if (failed) {
+    free(data);
+    errno = failed;
+    return NULL;
+  }
+  return data;
+}
+
+/* Prints lines joined by line feeds (as the library hands them out) on one
+ * line, with `separator` between them. */
+static void print_joined(const char *lines, const char *separator) {
+  for (const char *p = lines; *p != '\0'; ++p) {
+    if (*p != '\n') putchar(*p);
+    else if (p[1] != '\0') fputs(separator, stdout);
+  }
+}
+
+/* Everything the library says about one text before the caret. */
+static int show(Zeph *engine, const ZephPredictOptions *options, const char *text) {
+  printf("text: \"%s\"\n", text);
+
+  /* 4. The candidates for the word being typed, best first. */
+  ZephPredictResult *result = zeph_predict(engine, options, text);
+  if (result == NULL) {
+    fputs("predict: zeph_predict failed\n", stderr);
+    return 1;
+  }
+  for (uint32_t i = 0; i < result->count; ++i) {
+    const ZephCandidate *c = &result->candidates[i];
+    printf("  %2" PRIu32 ". %s (rank %" PRIu64, i + 1, c->word, c->rank);
+    if (c->autocorrect) fputs(", autocorrect", stdout);
+    if (c->differs) fputs(", differs", stdout);
+    if (c->unknown) fputs(", unknown", stdout);
+    if (c->userword) fputs(", userword", stdout);
+    fputs(")\n", stdout);
+    if (c->note != NULL) {
+      fputs("      note: ", stdout);
+      print_joined(c->note, "; ");
+      putchar('\n');
+    }
+  }
+  zeph_predict_result_free(result); /* the record and all its texts */
+
+  /* 5. The automatic correction alone: NULL when there is none. */
+  char *correction = zeph_autocorrect(engine, options->variant == 2, text);
+  printf("  autocorrect: %s\n", correction != NULL ? correction : "(none)");
+  zeph_free_string(correction);
+
+  /* 6. The words of the whole text that no word list knows. */
+  ZephLookupOptions lookup = {options->variant, 0};
+  char *unknown = zeph_unknown_words(engine, text, lookup);
+  if (unknown == NULL) {
+    fputs("predict: zeph_unknown_words failed\n", stderr);
+    return 1;
+  }
+  fputs("  unknown words: ", stdout);
+  print_joined(unknown[0] != '\0' ? unknown : "(none)", ", ");
+  putchar('\n');
+  zeph_free_string(unknown);
+  return 0;
+}
+
+static int takes_value(const char *option) {
+  return strcmp(option, "--word") == 0 || strcmp(option, "--magnet") == 0 ||
+         strcmp(option, "--variant") == 0 || strcmp(option, "--max") == 0;
+}
+
+/* Options, then the model, then the texts; `engine` is empty on entry. */
+static int run(Zeph *engine, int argc, char **argv) {
+  ZephPredictOptions options = {0};
+  options.autocorrect = 1;
+  options.variant = 2;
+  options.max_candidates = 5;
+
+  /* 2. User words and magnets from the options, straight into the engine,
+   * which keeps them when a language is loaded. Options come before MODEL;
+   * each takes a value (except --help). */
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-'; i += 2) {
+    const char *option = argv[i];
+    if (strcmp(option, "--help") == 0) {
+      fputs(usage_text, stdout);
+      return 0;
+    }
+    if (!takes_value(option)) return usage_error("unknown option ", option);
+    if (i + 1 >= argc) return usage_error("missing value after ", option);
+    const char *value = argv[i + 1];
+    unsigned long number = 0;
+    if (strcmp(option, "--word") == 0) {
+      if (zeph_add_userword(engine, value) != 0) return usage_error("not UTF-8 text: ", value);
+    } else if (strcmp(option, "--magnet") == 0) {
+      const char *equals = strchr(value, '=');
+      if (equals == NULL || equals == value) return usage_error("--magnet is FROM=TO, not ", value);
+      size_t from_len = (size_t)(equals - value);
+      char *from = malloc(from_len + 1);
+      if (from == NULL) {
+        fputs("predict: out of memory\n", stderr);
+        return 1;
+      }
+      memcpy(from, value, from_len);
+      from[from_len] = '\0';
+      int added = zeph_usermagnets_add(engine, from, equals + 1);
+      free(from);
+      if (added != 0) return usage_error("not UTF-8 text: ", value);
+    } else if (strcmp(option, "--variant") == 0) {
+      if (!parse_number(value, 1, 2, &number)) return usage_error("--variant is 1 or 2, not ", value);
+      options.variant = (uint32_t)number;
+    } else {
+      if (!parse_number(value, 1, ZEPH_PREDICT_MAX, &number))
+        return usage_error("--max is a whole number from 1 to 10, not ", value);
+      options.max_candidates = number;
+    }
+  }
+  if (i >= argc) return usage_error("no MODEL given", "");
+
+  /* 3. The language: the model file's bytes, read during the call only. */
+  const char *model = argv[i];
+  size_t len = 0;
+  unsigned char *data = read_file(model, &len);
+  if (data == NULL) {
+    fprintf(stderr, "predict: cannot read %s: %s\n", model, strerror(errno));
+    return 1;
+  }
+  int loaded = zeph_load_language_from_buf(engine, data, len);
+  free(data);
+  if (loaded != 0) {
+    fprintf(stderr, "predict: %s is not a language model this library reads\n", model);
+    return 1;
+  }
+
+  /* Each text argument, or else each line of standard input. */
+  if (i + 1 < argc) {
+    for (int t = i + 1; t < argc; ++t) {
+      if (show(engine, &options, argv[t]) != 0) return 1;
+    }
+    return 0;
+  }
+  char *line = NULL;
+  size_t capacity = 0;
+  ssize_t n;
+  int status = 0;
+  while (status == 0 && (n = getline(&line, &capacity, stdin)) != -1) {
+    if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
+    if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+    status = show(engine, &options, line);
+  }
+  free(line);
+  if (status == 0 && ferror(stdin)) {
+    fputs("predict: cannot read standard input\n", stderr);
+    status = 1;
+  }
+  return status;
+}
+
+int main(int argc, char **argv) {
+  /* 1. An engine: no language, no user words or magnets yet. */
+  Zeph *engine = zeph_new();
+  if (engine == NULL) {
+    fputs("predict: cannot make an engine\n", stderr);
+    return 1;
+  }
+  int status = run(engine, argc, argv);
+  zeph_free(engine); /* 7. the engine and everything it owns */
+  return status;
+}

@@ -1,0 +1,95 @@
+// Writes the sample English model (testsupport/sample_model.h) as plain
+// language data:
+//
+//   make_sample_model [--words FILE] OUTPUT
+//
+// The build runs it to make build/sample/en.album from Debian's American
+// English list. It fails, rather than fall back to made-up words as the
+// benchmark does, when the list cannot be read: a model on other words
+// would predict differently from the one the example's tests expect.
+//
+// Exit status: 0 when OUTPUT was written, 1 when the words cannot be read or
+// OUTPUT cannot be written, 2 for a wrong command line.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "testsupport/langdata.h"
+#include "testsupport/sample_model.h"
+#include "testsupport/wordsource.h"
+
+namespace {
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: make_sample_model [--words FILE] OUTPUT\n"
+               "Writes the sample English language model to OUTPUT (plain, not sealed).\n"
+               "  --words FILE  the dictionary's words, one a line (default %s)\n",
+               testsupport::kAmericanEnglishWords);
+}
+
+int usage_error(const char* message, const char* arg) {
+  std::fprintf(stderr, "make_sample_model: %s%s\n", message, arg);
+  usage(stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string words_path = testsupport::kAmericanEnglishWords;
+  std::string output;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      usage(stdout);
+      return 0;
+    }
+    if (arg == "--words") {
+      if (i + 1 == argc) return usage_error("--words needs a file", "");
+      words_path = argv[++i];
+    } else if (arg.starts_with("-")) {
+      return usage_error("unknown option ", argv[i]);
+    } else if (!output.empty()) {
+      return usage_error("more than one OUTPUT: ", argv[i]);
+    } else {
+      output = arg;
+    }
+  }
+  if (output.empty()) return usage_error("no OUTPUT given", "");
+
+  const std::vector<std::string> words = testsupport::read_word_file(words_path);
+  if (words.empty()) {
+    std::fprintf(stderr,
+                 "make_sample_model: cannot read any word from %s; the sample model is made from Debian's "
+                 "American English list (package wamerican, which scripts/setup installs)\n",
+                 words_path.c_str());
+    return 1;
+  }
+  const testsupport::Bytes model = testsupport::sample_english_model(words);
+  if (model.empty()) {
+    std::fprintf(stderr, "make_sample_model: no word of %s fits ISO-8859-1\n", words_path.c_str());
+    return 1;
+  }
+
+  // Written beside OUTPUT and renamed, so that a failed or interrupted run
+  // never leaves a model that looks complete.
+  const std::string partial = output + ".partial";
+  std::error_code ec;
+  if (!testsupport::write_file(partial, model)) {
+    std::filesystem::remove(partial, ec);
+    std::fprintf(stderr, "make_sample_model: cannot write %s\n", partial.c_str());
+    return 1;
+  }
+  std::filesystem::rename(partial, output, ec);
+  if (ec) {
+    std::fprintf(stderr, "make_sample_model: cannot write %s: %s\n", output.c_str(),
+                 ec.message().c_str());
+    std::filesystem::remove(partial, ec);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,78 @@
+# Runs the example program (examples/predict.c) on the sample English model
+# and checks the exit status and output of each case:
+#
+#   cmake -DPREDICT=<program> -DMODEL=<sample model> -DWORK=<scratch folder>
+#         -P predict_example_test.cmake
+#
+# A run that succeeds must leave stderr empty, so that a sanitizer's report
+# (a leak found at exit) fails it; a run that fails must explain itself on
+# stderr and print nothing on stdout.
+file(MAKE_DIRECTORY ${WORK})
+set(failures 0)
+
+# check(<name> <status> <regex> [INPUT <file>] ARGS <arguments>...): the
+# regex is matched against stdout when status is 0, against stderr otherwise.
+function(check name status regex)
+  cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT" "ARGS")
+  if(NOT case_INPUT)
+    set(case_INPUT /dev/null)
+  endif()
+  execute_process(COMMAND ${PREDICT} ${case_ARGS}
+                  INPUT_FILE ${case_INPUT}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(problem "")
+  if(NOT rc STREQUAL status)
+    set(problem "exit status ${rc}, not ${status}")
+  elseif(status EQUAL 0 AND NOT err STREQUAL "")
+    set(problem "stderr not empty")
+  elseif(status EQUAL 0 AND NOT out MATCHES "${regex}")
+    set(problem "stdout does not match '${regex}'")
+  elseif(NOT status EQUAL 0 AND NOT out STREQUAL "")
+    set(problem "stdout not empty")
+  elseif(NOT status EQUAL 0 AND NOT err MATCHES "${regex}")
+    set(problem "stderr does not match '${regex}'")
+  endif()
+  if(problem)
+    message(SEND_ERROR "${name}: ${problem}\n--- stdout:\n${out}--- stderr:\n${err}")
+    math(EXPR n "${failures} + 1")
+    set(failures ${n} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The sentence of scripts/setup: the misspelt word before the caret is
+# corrected and reported as unknown.
+check(sentence 0 "autocorrect: receive\n  unknown words: recieve\n"
+      ARGS ${MODEL} "We will recieve")
+# Without texts, every line of standard input is a text (a CR before the LF
+# is not part of it).
+file(WRITE ${WORK}/lines.txt "We will recieve\r\nI beleive\n")
+check(stdin_lines 0 "text: \"We will recieve\"\n.*autocorrect: receive\n.*autocorrect: believe\n"
+      INPUT ${WORK}/lines.txt ARGS ${MODEL})
+# A user word is known: offered as such, not corrected, not unknown.
+check(user_word 0 "1\\. recieve \\(rank 0, userword\\)\n.*autocorrect: \\(none\\)\n  unknown words: \\(none\\)\n"
+      ARGS --word recieve ${MODEL} "We will recieve")
+# A user magnet replaces an unknown typed word; --max bounds the list.
+check(user_magnet 0 "2\\. would \\(rank 0, autocorrect, differs\\)\n  autocorrect: would\n"
+      ARGS --magnet wd=would --max 2 ${MODEL} "I wd")
+# Lines the library joins by line feeds, printed on one line each.
+check(note_and_unknown_words 0
+      "1\\. their \\(rank 0\\)\n      note: <their> belongs to them; <there> in that place; <they're> they are\n.*  unknown words: beleive, recieve\n$"
+      ARGS --max 1 ${MODEL} "We beleive recieve their")
+check(help 0 "^usage: predict " ARGS --help)
+
+file(WRITE ${WORK}/damaged.album "not language data")
+check(missing_model 1 "cannot read .*no-such\\.album" ARGS ${WORK}/no-such.album "text")
+check(damaged_model 1 "damaged\\.album is not a language model" ARGS ${WORK}/damaged.album "text")
+check(model_is_a_folder 1 "cannot read " ARGS ${WORK} "text")
+check(unknown_option 2 "unknown option --bogus" ARGS --bogus ${MODEL} "text")
+check(no_model 2 "no MODEL given" ARGS --max 3)
+check(missing_value 2 "missing value after --word" ARGS --word)
+check(max_above_10 2 "--max is a whole number from 1 to 10, not 11" ARGS --max 11 ${MODEL})
+check(max_not_a_number 2 "not 3x" ARGS --max 3x ${MODEL})
+check(max_negative 2 "not -1" ARGS --max -1 ${MODEL})
+check(variant_3 2 "--variant is 1 or 2, not 3" ARGS --variant 3 ${MODEL})
+check(magnet_without_to 2 "--magnet is FROM=TO, not wd" ARGS --magnet wd ${MODEL})
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} case(s) failed")
+endif()
