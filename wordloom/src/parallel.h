@@ -5,6 +5,11 @@
 // order the workers finish in: each chunk of `grain` items collects into a
 // vector of its own, and the chunks are joined in order. The items are only
 // read; `fn` must be safe to call from several threads at once.
+//
+// A child of fork() has no pool: the workers are threads of the parent, and
+// the scheduler's state that the child inherits would have it wait for them.
+// There the chunks run one after another, in order, on the calling thread,
+// with the same results; nothing else changes in the parent.
 #ifndef WORDLOOM_SRC_PARALLEL_H_
 #define WORDLOOM_SRC_PARALLEL_H_
 
@@ -17,7 +22,9 @@
 namespace wordloom {
 
 // Runs body(0) .. body(chunks - 1) on the shared pool and returns when all
-// have finished. Exceptions from a body are rethrown on the calling thread.
+// have finished; in a forked child, in order on the calling thread. A body
+// must not wait for another one, as they may all run on one thread.
+// Exceptions from a body are rethrown on the calling thread.
 void run_chunks_on_pool(std::size_t chunks, const std::function<void(std::size_t)>& body);
 
 // For each item, fn(item) -> std::optional<Out>; returns the present values in

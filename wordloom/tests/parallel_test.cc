@@ -1,11 +1,18 @@
 #include "wordloom/src/parallel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "testsupport/child_process.h"
 
 namespace wordloom {
 namespace {
@@ -54,6 +61,97 @@ TEST(ParallelFilterMap, ExceptionReachesTheCaller) {
                                      throw std::runtime_error("boom");
                                    }),
                std::runtime_error);
+}
+
+// The filter-map of the first test, done in a forked child: the same items in
+// the same order for several grains, every item seen on the calling thread,
+// and an exception from a chunk reaching the caller.
+bool same_results_on_this_thread() {
+  std::vector<int> items(3001);
+  std::iota(items.begin(), items.end(), 0);
+  std::vector<int> expected;
+  for (int i : items) {
+    if (i % 3 == 0) expected.push_back(i * 2);
+  }
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> elsewhere{false};
+  for (std::size_t grain : {1u, 7u, 1000u}) {
+    const auto out = parallel_filter_map(std::span<const int>(items), grain,
+                                         [&](const int& i) -> std::optional<int> {
+                                           if (std::this_thread::get_id() != caller) elsewhere = true;
+                                           if (i % 3 != 0) return std::nullopt;
+                                           return i * 2;
+                                         });
+    if (out != expected) return false;
+  }
+  try {
+    (void)parallel_filter_map(std::span<const int>(items), 10, [](const int& i) -> std::optional<int> {
+      if (i == 2000) throw std::runtime_error("boom");
+      return i;
+    });
+    return false;
+  } catch (const std::runtime_error&) {
+  }
+  return !elsewhere;
+}
+
+// What a child reports in its exit status.
+enum ChildExit : int { kSame = 0, kDifferent = 1, kGrandchildFailed = 2, kGrandchildLocked = 3 };
+
+// The check in the child, then in the child's own child.
+[[noreturn]] void check_in_child_and_grandchild() {
+  if (!same_results_on_this_thread()) ::_exit(kDifferent);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(same_results_on_this_thread() ? kSame : kDifferent);
+  if (pid < 0) ::_exit(kGrandchildFailed);
+  const testsupport::ChildEnd end = testsupport::wait_child(pid, std::chrono::seconds(5));
+  if (end.sanitizer_lock) ::_exit(kGrandchildLocked);
+  ::_exit(end.exited_with(kSame) ? kSame : kGrandchildFailed);
+}
+
+TEST(ParallelFilterMap, ForkedChildRunsTheChunksOnItsCallingThread) {
+  // Another thread keeps the pool busy, so that forks happen in the middle
+  // of its work. Its chunks compute a hash for a while and keep nothing (the
+  // hash is not 0): the workers are nearly always inside a chunk and seldom
+  // in the allocator (see testsupport::waits_on_sanitizer_lock).
+  std::atomic<bool> stop{false};
+  std::atomic<bool> started{false};
+  std::thread busy([&] {
+    std::vector<int> items(100000, 1);
+    while (!stop) {
+      (void)parallel_filter_map(std::span<const int>(items), 64,
+                                [](const int& i) -> std::optional<int> {
+                                  auto h = static_cast<std::uint32_t>(i);
+                                  for (int k = 0; k < 400; ++k) h = h * 2654435761u + 1;
+                                  if (h != 0) return std::nullopt;
+                                  return i;
+                                });
+      started = true;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  // Forks until kChecked children have run the check. A child held up by the
+  // sanitizer's own allocator proves nothing and is not counted.
+  constexpr int kChecked = 20;
+  int checked = 0;
+  for (int fork = 0; checked < kChecked && fork < 3 * kChecked; ++fork) {
+    const pid_t pid = ::fork();
+    if (pid == 0) check_in_child_and_grandchild();
+    if (pid < 0) {
+      ADD_FAILURE() << "fork failed";
+      break;
+    }
+    const testsupport::ChildEnd end = testsupport::wait_child(pid, std::chrono::seconds(10));
+    if (end.sanitizer_lock || end.exited_with(kGrandchildLocked)) continue;
+    if (!end.exited_with(kSame)) {
+      ADD_FAILURE() << "child " << fork << ": " << end.what();
+      break;
+    }
+    ++checked;
+  }
+  stop = true;
+  busy.join();
+  EXPECT_EQ(checked, kChecked);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
  * - No call ends or aborts the host process, whatever its arguments.
  * - The engine holds no lock: serialise the calls on one engine. Separate
  *   engines may be used from separate threads.
+ * - A child of fork() may go on calling the library, on new engines or on
+ *   ones that no other thread was using at the fork. It has none of the
+ *   parent's worker threads, so its searches run on the calling thread, with
+ *   the same results.
  * - What the library hands out belongs to the caller until it is passed to the
  *   matching free function; it does not point into the engine.
  */
