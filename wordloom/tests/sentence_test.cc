@@ -32,6 +32,8 @@ TEST(LastWord, TokenBeingTypedAndSentenceStart) {
       {"I think W", "W", T::Word, true, false},
       {"", "", T::Space, true, false},
       {"see 12", "12", T::Day, true, false},       // literal: its own text, not "<DAY>"
+      {"He said \u201Chel", "hel", T::Word, true, false},  // a typographic mark comes off
+      {"It was\u2014somethi", "somethi", T::Word, true, false},
   };
   const Tokenizer tok;
   for (const Case& c : cases) {
@@ -64,6 +66,8 @@ TEST(LastTwoWords, OnlyWordsOfLetters) {
       {"am ", false, "", ""},     // a space token
       {"Hi. am", false, "", ""},  // a sentence start
       {"the e.g", false, "", ""},
+      {"was\u2014I am", true, "I", "am"},
+      {"I\u2014am", false, "", ""},  // a dash between them, as a comma would be
       {"am", false, "", ""},
   };
   const Tokenizer tok;
