@@ -62,15 +62,18 @@ Bytes sample_english_model(const std::vector<std::string>& words) {
   for (std::size_t i = 0; i < frequent.size(); ++i) frequency_rank.emplace(frequent[i], i);
   // The dictionary: every word, the frequent ones at level 1 (the first
   // list), the rest at level 2; all in both spelling variants.
+  // Frequent words missing from the list are added after it.
   std::vector<ZestEntry> dict;
   dict.reserve(words.size() + frequent.size());
+  std::vector<bool> listed(frequent.size(), false);
   for (const std::string& w : words) {
     if (!wordloom::Encoder::try_encode(w)) continue;
-    const std::uint32_t level = frequency_rank.contains(w) ? 1 : 2;
-    dict.push_back({w, 0x60 | level});
+    const auto rank = frequency_rank.find(w);
+    if (rank != frequency_rank.end()) listed[rank->second] = true;
+    dict.push_back({w, 0x60u | (rank != frequency_rank.end() ? 1u : 2u)});
   }
-  for (const std::string& w : frequent) {
-    if (std::find(words.begin(), words.end(), w) == words.end()) dict.push_back({w, 0x60 | 1});
+  for (std::size_t i = 0; i < frequent.size(); ++i) {
+    if (!listed[i]) dict.push_back({frequent[i], 0x60 | 1});
   }
   const std::vector<std::uint8_t> blob = build_wordzest_blob(dict);
 
