@@ -65,7 +65,7 @@ void type_text(Zeph* z, int rounds) {
 void BM_EnginesSideBySide(benchmark::State& state) {
   const auto threads = static_cast<std::size_t>(state.range(0));
   if (model().empty()) {
-    state.SkipWithError("no word list at /usr/share/dict/american-english");
+    state.SkipWithError((std::string("no word list at ") + testsupport::kAmericanEnglishWords).c_str());
     return;
   }
   std::unique_ptr<tbb::global_control> limit;

@@ -60,6 +60,15 @@ int main(int argc, char** argv) {
     }
   }
   if (output.empty()) return usage_error("no OUTPUT given", "");
+  // Relative paths are taken from the working folder; the messages below
+  // name the files in full.
+  std::error_code ec;
+  words_path = std::filesystem::absolute(words_path, ec).string();
+  if (!ec) output = std::filesystem::absolute(output, ec).string();
+  if (ec) {
+    std::fprintf(stderr, "make_sample_model: cannot resolve a path: %s\n", ec.message().c_str());
+    return 1;
+  }
 
   const std::vector<std::string> words = testsupport::read_word_file(words_path);
   if (words.empty()) {
@@ -78,7 +87,6 @@ int main(int argc, char** argv) {
   // Written beside OUTPUT and renamed, so that a failed or interrupted run
   // never leaves a model that looks complete.
   const std::string partial = output + ".partial";
-  std::error_code ec;
   if (!testsupport::write_file(partial, model)) {
     std::filesystem::remove(partial, ec);
     std::fprintf(stderr, "make_sample_model: cannot write %s\n", partial.c_str());
