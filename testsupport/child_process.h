@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -107,6 +108,42 @@ inline ChildEnd wait_child(pid_t pid, std::chrono::milliseconds limit) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// What fork_children did.
+struct ForkedRun {
+  int checked = 0;      // children that ran and exited with status 0
+  std::string failure;  // why the run stopped at a child; empty when none did
+};
+
+// Forks until `wanted` children have run `child` (which ends the child with
+// _exit) and exited with status 0, waiting for each up to `limit`. The first
+// child that ends otherwise, or is still running at the limit, stops the run
+// with `failure` set. A child asleep on a lock of the sanitizer's runtime, or
+// one that exits with `skip_status` (its own child was held up so), proves
+// nothing and is not counted; at most three times `wanted` forks are made.
+template <typename Child>
+ForkedRun fork_children(int wanted, Child&& child, std::chrono::milliseconds limit, int skip_status = -1) {
+  ForkedRun run;
+  for (int n = 0; run.checked < wanted && n < 3 * wanted; ++n) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      child();
+      ::_exit(127);  // `child` was to end the process itself
+    }
+    if (pid < 0) {
+      run.failure = "fork failed";
+      break;
+    }
+    const ChildEnd end = wait_child(pid, limit);
+    if (end.sanitizer_lock || end.exited_with(skip_status)) continue;
+    if (!end.exited_with(0)) {
+      run.failure = "child " + std::to_string(n) + ": " + end.what();
+      break;
+    }
+    ++run.checked;
+  }
+  return run;
 }
 
 }  // namespace testsupport

@@ -133,25 +133,12 @@ TEST(ParallelFilterMap, ForkedChildRunsTheChunksOnItsCallingThread) {
   // Forks until kChecked children have run the check. A child held up by the
   // sanitizer's own allocator proves nothing and is not counted.
   constexpr int kChecked = 20;
-  int checked = 0;
-  for (int fork = 0; checked < kChecked && fork < 3 * kChecked; ++fork) {
-    const pid_t pid = ::fork();
-    if (pid == 0) check_in_child_and_grandchild();
-    if (pid < 0) {
-      ADD_FAILURE() << "fork failed";
-      break;
-    }
-    const testsupport::ChildEnd end = testsupport::wait_child(pid, std::chrono::seconds(10));
-    if (end.sanitizer_lock || end.exited_with(kGrandchildLocked)) continue;
-    if (!end.exited_with(kSame)) {
-      ADD_FAILURE() << "child " << fork << ": " << end.what();
-      break;
-    }
-    ++checked;
-  }
+  const testsupport::ForkedRun run = testsupport::fork_children(
+      kChecked, [] { check_in_child_and_grandchild(); }, std::chrono::seconds(10), kGrandchildLocked);
   stop = true;
   busy.join();
-  EXPECT_EQ(checked, kChecked);
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.checked, kChecked);
 }
 
 }  // namespace

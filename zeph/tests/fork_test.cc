@@ -106,30 +106,17 @@ TEST(Fork, ChildPredictsWhileTheParentsThreadsSearch) {
 
   // Forks until kChecked children have predicted. A child ends within a
   // fraction of a second; one still running after 10 s (room for a loaded
-  // machine) is killed and ends the loop: one is enough to fail, and the
-  // next would only add its wait. A child held up by the sanitizer's own
+  // machine) is killed and ends the run: one is enough to fail, and the next
+  // would only add its wait. A child held up by the sanitizer's own
   // allocator (see testsupport::waits_on_sanitizer_lock) proves nothing and
   // is not counted.
   constexpr int kChecked = 30;
-  int checked = 0;
-  for (int fork = 0; checked < kChecked && fork < 3 * kChecked; ++fork) {
-    const pid_t pid = ::fork();
-    if (pid == 0) predict_in_child(model);
-    if (pid < 0) {
-      ADD_FAILURE() << "fork failed";
-      break;
-    }
-    const testsupport::ChildEnd end = testsupport::wait_child(pid, std::chrono::seconds(10));
-    if (end.sanitizer_lock) continue;
-    if (!end.exited_with(kFound)) {
-      ADD_FAILURE() << "child " << fork << ": " << end.what();
-      break;
-    }
-    ++checked;
-  }
+  const testsupport::ForkedRun run =
+      testsupport::fork_children(kChecked, [&] { predict_in_child(model); }, std::chrono::seconds(10));
   stop.store(true);
   for (std::thread& t : busy) t.join();
-  EXPECT_EQ(checked, kChecked);
+  EXPECT_EQ(run.failure, "");
+  EXPECT_EQ(run.checked, kChecked);
 }
 
 }  // namespace
