@@ -4,9 +4,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <unicode/uchar.h>
 
+#include "wordloom/src/encoder.h"
 #include "wordloom/src/tokenizer.h"
 #include "wordloom/src/utf8.h"
 #include "wordloom/src/wordzest.h"
@@ -83,26 +86,19 @@ class LookupMemo {
 
 // The word inside the marks that text puts around it: one leading hyphen
 // (the second part of a compound written apart, as in "”Arkiv”-menyn") and
-// every apostrophe at either end ('quoted', teachers’). The encoder reads
-// ’ and ´ as the apostrophe, so all three count.
-std::string_view without_edge_marks(std::string_view word) {
-  if (word.starts_with('-')) word.remove_prefix(1);
-  constexpr std::string_view kMarks[] = {"'", "\xE2\x80\x99", "\xC2\xB4"};  // ' ’ ´
-  bool cut = true;
-  while (cut) {
-    cut = false;
-    for (std::string_view m : kMarks) {
-      if (word.starts_with(m)) {
-        word.remove_prefix(m.size());
-        cut = true;
-      }
-      if (word.ends_with(m)) {
-        word.remove_suffix(m.size());
-        cut = true;
-      }
-    }
-  }
-  return word;
+// every apostrophe at either end ('quoted', teachers’). Read as the encoder
+// reads every lookup, where ’ and ´ are the apostrophe. Nullopt when no mark
+// is cut, nothing is left, or the word does not fit the dictionary's alphabet.
+std::optional<std::string> without_edge_marks(std::string_view word) {
+  const std::optional<std::string> bytes = wordloom::Encoder::try_encode(word);
+  if (!bytes) return std::nullopt;
+  std::string_view bare = *bytes;
+  if (bare.starts_with('-')) bare.remove_prefix(1);
+  const std::size_t first = bare.find_first_not_of('\'');
+  if (first == std::string_view::npos) return std::nullopt;
+  bare = bare.substr(first, bare.find_last_not_of('\'') + 1 - first);
+  if (bare.size() == bytes->size()) return std::nullopt;
+  return wordloom::Encoder::decode(bare);
 }
 
 // Texts shorter than this are looked up word by word; a memo would cost more
@@ -152,8 +148,7 @@ std::optional<std::string> unknown_words(const Zeph& engine, std::string_view te
     // The text as it stands first: marks are left out only for a word that
     // is unknown with them, so leaving them out never makes a word unknown.
     if (is_known(lookup)) continue;
-    if (const std::string_view bare = without_edge_marks(lookup);
-        !bare.empty() && bare.size() != lookup.size() && is_known(bare)) {
+    if (const std::optional<std::string> bare = without_edge_marks(lookup); bare && is_known(*bare)) {
       continue;
     }
     if (!first) out.push_back('\n');
