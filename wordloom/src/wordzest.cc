@@ -198,6 +198,11 @@ bool WordzestWord::next() { return step() == Step::Entry; }
 std::string WordzestWord::text() const { return Encoder::decode(word_); }
 
 bool WordzestWord::has_compatible_spelling(std::string_view typed_utf8) const {
+  return has_compatible_spelling(typed_utf8, Encoder::try_encode(typed_utf8));
+}
+
+bool WordzestWord::has_compatible_spelling(std::string_view typed_utf8,
+                                           const std::optional<std::string>& typed_encoded) const {
   const std::string entry = text();
   const CapType e = Capitalize::captype(entry);
   const CapType t = Capitalize::captype(typed_utf8);
@@ -208,8 +213,7 @@ bool WordzestWord::has_compatible_spelling(std::string_view typed_utf8) const {
   // Otherwise the same spelling, with the typed text read as the encoder
   // reads it: "don’t" and "don´t" are typed forms of the entry "don't", as
   // "Don’t" already is through the case rules above.
-  const std::optional<std::string> typed = Encoder::try_encode(typed_utf8);
-  return typed.has_value() && *typed == word_;
+  return typed_encoded.has_value() && *typed_encoded == word_;
 }
 
 // ---- Wordzest: init and positioning ----
@@ -402,19 +406,22 @@ std::optional<WordzestWord> scan_equal_run(const Wordzest& dict, std::string_vie
 }  // namespace
 
 std::optional<WordzestWord> Wordzest::find(std::string_view utf8, const WordzestQuery& q) const {
-  const Stringx encoded = Encoder::encode(utf8);
+  // Text that does not fit ISO-8859-1 is looked up as the empty word.
+  const std::optional<std::string> typed = Encoder::try_encode(utf8);
+  const std::string_view encoded = typed ? std::string_view(*typed) : std::string_view();
   const QueryMask mask = mask_of(q, Use::Lookup);
-  return scan_equal_run(*this, encoded.bytes(), [&](const WordzestWord& w) {
-    return mask.admits(w.attr()) && w.has_compatible_spelling(utf8);
+  return scan_equal_run(*this, encoded, [&](const WordzestWord& w) {
+    return mask.admits(w.attr()) && w.has_compatible_spelling(utf8, typed);
   });
 }
 
 bool Wordzest::contains(std::string_view utf8, const WordzestQuery& q) const {
-  const Stringx encoded = Encoder::encode(utf8);
+  const std::optional<std::string> typed = Encoder::try_encode(utf8);
+  const std::string_view encoded = typed ? std::string_view(*typed) : std::string_view();
   const QueryMask mask = mask_of(q, Use::Contains);
-  return scan_equal_run(*this, encoded.bytes(), [&](const WordzestWord& w) {
-           return mask.admits(w.attr()) && equal_without_bit5(w.word(), encoded.bytes()) &&
-                  w.has_compatible_spelling(utf8);
+  return scan_equal_run(*this, encoded, [&](const WordzestWord& w) {
+           return mask.admits(w.attr()) && equal_without_bit5(w.word(), encoded) &&
+                  w.has_compatible_spelling(utf8, typed);
          }).has_value();
 }
 

@@ -133,6 +133,10 @@ class WordzestWord {
   // (so a typographic apostrophe or an acute accent typed for "'" counts as
   // the apostrophe).
   bool has_compatible_spelling(std::string_view typed_utf8) const;
+  // The same, with the typed text already encoded (Encoder::try_encode of
+  // `typed_utf8`), for lookups that test several entries against one text.
+  bool has_compatible_spelling(std::string_view typed_utf8,
+                               const std::optional<std::string>& typed_encoded) const;
 
   // 1 when the entry's level (attribute bits 0-1) is 1, otherwise 2.
   WordlistType wordlist_type() const {
