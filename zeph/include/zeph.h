@@ -96,7 +96,9 @@ typedef struct ZephCandidate {
   uint32_t replace_len; /* characters before the caret that the word replaces */
   uint8_t unknown;      /* 1 when the word is in no word list */
   uint8_t autocorrect;  /* 1 for the automatic correction */
-  uint8_t userword;     /* 1 when the word is one of the user words */
+  uint8_t userword;     /* 1 when the word comes from the user: one of the user
+                           words, or the target of a user magnet that the
+                           dictionary does not hold */
   uint8_t differs;      /* 1 when the word does not begin with the typed text */
   uint64_t rank;        /* lower is better; 0 is exact */
   char* note;           /* confusable-word note (lines joined by line feeds), or NULL */
