@@ -55,6 +55,13 @@ constexpr std::string_view kTypomendSettingsSql = "DELETE FROM UserData";
 constexpr std::string_view kNativeMessagingHost = "com.tolvane.nativemessaging";
 constexpr std::string_view kChromeExtensionFile = "hbmcjpaenldkgfoibhmpcjekanfldgoc.json";
 
+// Where Chrome and Chromium on Linux find a native-messaging host's manifest:
+// per user under the home folder, system-wide under the root.
+constexpr std::array<std::string_view, 2> kUserHostManifestFolders = {".config/google-chrome/NativeMessagingHosts",
+                                                                      ".config/chromium/NativeMessagingHosts"};
+constexpr std::array<std::string_view, 2> kSystemHostManifestFolders = {"etc/opt/chrome/native-messaging-hosts",
+                                                                        "etc/chromium/native-messaging-hosts"};
+
 bool isOption(int32_t option, std::initializer_list<RestoreOption> options) {
   for (RestoreOption o : options) {
     if (option == static_cast<int32_t>(o)) return true;
@@ -289,7 +296,8 @@ void QL6MacPrefPane::removeAppData(bool includeTypomend) {
   // 9. The applications and the browser files.
   if (option == static_cast<int32_t>(RestoreOption::UninstallQL)) {
     const std::string localSupport = paths.localApplicationSupport();
-    const std::string hostFile = "Google/Chrome/NativeMessagingHosts/" + std::string(kNativeMessagingHost) + ".json";
+    const std::string manifest = std::string(kNativeMessagingHost) + ".json";
+    const std::string hostFile = "Google/Chrome/NativeMessagingHosts/" + manifest;
     const std::string extensionFile = "Google/Chrome/External Extensions/" + std::string(kChromeExtensionFile);
     list.push_back(appendPath(paths.localApplications(), "Quillora.app"));
     list.push_back(appendPath(localSupport, "Quillora"));
@@ -298,6 +306,14 @@ void QL6MacPrefPane::removeAppData(bool includeTypomend) {
     list.push_back(appendPath(localSupport, extensionFile));
     list.push_back(appendPath(userSupport, hostFile));
     list.push_back(appendPath(userSupport, extensionFile));
+    // The host's manifest where the browsers on Linux find it. The deletion
+    // takes the ones in the home folder with the user's own rights.
+    for (std::string_view folder : kUserHostManifestFolders) {
+      list.push_back((paths.home / folder / manifest).string());
+    }
+    for (std::string_view folder : kSystemHostManifestFolders) {
+      list.push_back((paths.root / folder / manifest).string());
+    }
     if (includeTypomend) list.push_back(appendPath(paths.localApplications(), kTypomendBundleName));
   }
 

@@ -90,8 +90,19 @@ class ActionTest : public PaneTest, public ::testing::WithParamInterface<std::tu
     std::ofstream(path) << "x";
   }
 
+  // The browsers' native-messaging host folders on Linux, per user (in the
+  // home folder) and system-wide (under the root).
+  std::vector<std::string> hostManifestFolders() const {
+    return {H(".config/google-chrome/NativeMessagingHosts"), H(".config/chromium/NativeMessagingHosts"),
+            R("etc/opt/chrome/native-messaging-hosts"), R("etc/chromium/native-messaging-hosts")};
+  }
+
   // Everything the actions may touch, plus files they must leave alone.
   void populate() {
+    for (const std::string& folder : hostManifestFolders()) {
+      file(folder + "/com.tolvane.nativemessaging.json");
+      file(folder + "/com.other.host.json");
+    }
     for (const char* rel : {"FactFolderDataStore.sqlite", "UserPrefsStore.sqlite", "UserPrefsStore.sqlite-wal",
                             "keep.txt", "a/UserPrefsStore.sqlite", "a/b/UserPred.txt/x", "z/UserPrefsStore.sqlite-shm"}) {
       file(P(rel));
@@ -170,6 +181,7 @@ class ActionTest : public PaneTest, public ::testing::WithParamInterface<std::tu
                 R("Library/Application Support/Google/Chrome/External Extensions/hbmcjpaenldkgfoibhmpcjekanfldgoc.json"),
                 S + "Google/Chrome/NativeMessagingHosts/com.tolvane.nativemessaging.json",
                 S + "Google/Chrome/External Extensions/hbmcjpaenldkgfoibhmpcjekanfldgoc.json"});
+      for (const std::string& folder : hostManifestFolders()) l.push_back(folder + "/com.tolvane.nativemessaging.json");
       if (tm) l.push_back(R("Applications/Typomend.app"));
     }
     return l;
@@ -200,6 +212,10 @@ TEST_P(ActionTest, ListsDeletesAndRunsWhatTheOptionSays) {
       EXPECT_EQ(fs::exists(P("keep.txt")), option < 3);
       EXPECT_EQ(fs::exists(P("UserPrefsStore.sqlite")), option == 1 || option == 2);
       EXPECT_EQ(fs::exists(R("Applications/Typomend.app")), !(option == 4 && tm));
+      for (const std::string& folder : hostManifestFolders()) {
+        EXPECT_EQ(fs::exists(folder + "/com.tolvane.nativemessaging.json"), option != 4) << folder;
+        EXPECT_TRUE(fs::exists(folder + "/com.other.host.json")) << folder;
+      }
 
       // The commands, in order.
       std::vector<std::string> commands = sh(tasks);

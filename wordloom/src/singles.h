@@ -30,12 +30,14 @@ struct Single {
   bool enabled = false;
 
   // Reads one word per line through a single 8192-byte buffer. A line ends at
-  // a line feed, which is dropped together with a carriage return right
-  // before it; a last line without a line feed is taken whole. Lines that are
-  // not valid UTF-8 are skipped; the rest go through Wordlist::add (sorted,
-  // no identical bytes, no empty words, nothing outside ISO-8859-1). The
-  // single is enabled. Fails with the open error when the file cannot be
-  // opened, and as a whole on a read error in the middle of the file.
+  // a line feed, a carriage return, or a carriage return and a line feed,
+  // and the line end is dropped: no word keeps a carriage return. A last line
+  // without a line end is taken whole. Lines that are not valid UTF-8 are
+  // skipped; the rest go through Wordlist::add (sorted, no identical bytes,
+  // no empty words, nothing outside ISO-8859-1). The single is enabled.
+  // Fails with the open error when the file cannot be opened, at once when
+  // the path (links followed) is not a regular file (a folder, FIFO, socket
+  // or device), and as a whole on a read error in the middle of the file.
   static Result<Single> from_textfile(const std::string& path, std::uint8_t lang,
                                       std::string_view title, std::string_view description);
 };
@@ -45,7 +47,8 @@ class Catalogue {
   Catalogue() = default;
 
   // Reads the whole file, then parses it with from_bytes. A read error ends
-  // the reading and the bytes read so far are parsed.
+  // the reading and the bytes read so far are parsed. Fails at once, without
+  // reading, when the path (links followed) is not a regular file.
   static Result<Catalogue> from_file(const std::string& path);
   // One catalogue record (a vector of singles) from the first byte; bytes
   // after it are ignored.

@@ -1,11 +1,15 @@
 #include "wordloom/src/singles.h"
 
+#include "testsupport/child_process.h"
 #include "testsupport/langdata.h"
 #include "testsupport/temp_dir.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,7 +41,9 @@ TEST_F(SinglesTextFile, LinesBecomeSortedDistinctWords) {
   } cases[] = {
       {"crlf", "b\r\na\r\n\r\nB\r\nb\r\n", {"a", "B", "b"}},
       {"no_final_lf", "one\ntwo", {"one", "two"}},
-      {"final_cr_kept", "one\ntwo\r", {"one", "two\r"}},
+      {"final_cr", "alpha\r\nzorbleflux\r", {"alpha", "zorbleflux"}},
+      {"cr_only", "b\ra\r\rB\rb\r", {"a", "B", "b"}},
+      {"mixed_ends", "one\r\r\ntwo\n\rthree\rfour", {"four", "one", "three", "two"}},
       {"leading_space", " word\nword\n", {" word", "word"}},
       {"empty", "", {}},
       {"latin1_and_not", "café\n€uro\nnaïve\n", {"caf\xE9", "na\xEFve"}},
@@ -65,24 +71,61 @@ TEST_F(SinglesTextFile, LinesAcrossBufferBoundaries) {
     std::string w = "w";
     w += std::to_string(100000 + i);
     if (i % 500 == 0) w += std::string(9000, 'x');
-    content += w + (i % 2 ? "\r\n" : "\n");
+    content += w + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
     expected.push_back(w);
   }
   std::sort(expected.begin(), expected.end());
   Result<Single> s = Single::from_textfile(write("big", content), 0, "", "");
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(words(*s), expected);
+
+  // A line end at the last byte of the first buffer: a line feed that
+  // follows a carriage return in the next buffer ends nothing more.
+  const std::string first(8191, 'x');
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    Result<Single> split = Single::from_textfile(write("split", first + end + "next\r"), 0, "", "");
+    ASSERT_TRUE(split.ok());
+    EXPECT_EQ(words(*split), (std::vector<std::string>{"next", first}));
+  }
 }
 
-TEST_F(SinglesTextFile, OpenAndReadErrors) {
+TEST_F(SinglesTextFile, MissingFileGivesTheOpenError) {
   Result<Single> missing = Single::from_textfile((dir_ / "nope").string(), 0, "", "");
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("nope"), std::string::npos);
 
-  // Reading a directory opens but fails on read(2) with EISDIR: the reading
-  // ends and the single fails as a whole.
-  Result<Single> dir = Single::from_textfile(dir_.string(), 0, "", "");
-  EXPECT_FALSE(dir.ok());
+}
+
+TEST_F(SinglesTextFile, OnlyRegularFilesAreReadAndNothingWaits) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, dir_ / "link_to_fifo");
+  const std::string words_file = write("words", "w\n");
+  std::filesystem::create_symlink(words_file, dir_ / "link_to_words");
+  ASSERT_TRUE(Single::from_textfile((dir_ / "link_to_words").string(), 0, "", "").ok());
+  ASSERT_TRUE(testsupport::write_file((dir_ / "cat.bin").string(), testsupport::Bytes(8, 0)));
+  std::filesystem::create_symlink(dir_ / "cat.bin", dir_ / "link_to_cat");
+  ASSERT_TRUE(Catalogue::from_file((dir_ / "link_to_cat").string()).ok());
+
+  // A FIFO without a writer would hold the open for ever and /dev/zero never
+  // ends, so each read runs in a child that is killed at the time limit.
+  for (const std::string& path : {fifo, (dir_ / "link_to_fifo").string(), std::string("/dev/null"),
+                                 std::string("/dev/zero"), dir_.string()}) {
+    SCOPED_TRACE(path);
+    const testsupport::ForkedRun run = testsupport::fork_children(
+        1,
+        [&] {
+          const Result<Single> single = Single::from_textfile(path, 0, "", "");
+          const Result<Catalogue> catalogue = Catalogue::from_file(path);
+          const bool refused = !single.ok() && single.error().find("not a regular file") != std::string::npos &&
+                               !catalogue.ok() && catalogue.error().find("not a regular file") != std::string::npos;
+          ::_exit(refused ? 0 : 1);
+        },
+        std::chrono::seconds(5));
+    EXPECT_EQ(run.failure, "");
+    EXPECT_EQ(run.checked, 1);
+  }
 }
 
 using testsupport::Bytes;
@@ -177,8 +220,6 @@ TEST_F(SinglesTextFile, CatalogueFromFile) {
   EXPECT_EQ(c->size(), 2u);
   EXPECT_FALSE(Catalogue::from_file((dir_ / "missing.bin").string()).ok());
   EXPECT_FALSE(Catalogue::from_file(write("empty.bin", "")).ok());
-  // A directory cannot be read: the (empty) bytes read so far are parsed.
-  EXPECT_FALSE(Catalogue::from_file(dir_.string()).ok());
 }
 
 TEST(Catalogue, LoadAppendsAndClearEmpties) {

@@ -176,13 +176,16 @@ typedef struct ZephSinglesList {
 } ZephSinglesList;
 
 /* Replaces every single with the singles of a catalogue file. -1 when the
- * file cannot be opened or is not a catalogue; the singles are then
- * unchanged. */
+ * file cannot be opened or is not a catalogue, and at once when the path is
+ * not a regular file (a folder, FIFO, socket or device); the singles are
+ * then unchanged. */
 ZEPH_EXPORT int32_t zeph_singles_load(Zeph* engine, const char* path);
 
-/* Appends one enabled single read from a text file of one word per line.
- * A language code outside 1 to 6 is taken as 1. -1 when the file cannot be
- * opened or read; the singles are then unchanged. */
+/* Appends one enabled single read from a text file of one word per line; a
+ * line ends at LF, CR or CRLF. A language code outside 1 to 6 is taken as 1.
+ * -1 when the file cannot be opened or read, and at once when the path is not
+ * a regular file (a folder, FIFO, socket or device); the singles are then
+ * unchanged. */
 ZEPH_EXPORT int32_t zeph_singles_load_textfile(Zeph* engine, const char* path,
                                                uint32_t language, const char* title,
                                                const char* description);

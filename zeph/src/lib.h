@@ -58,7 +58,7 @@ class Zeph {
 
   // Appends an enabled single read from a text file of one word per line,
   // with the internal language code `language`. Fails, changing nothing,
-  // when the file cannot be opened or read.
+  // when the file cannot be opened or read or is not a regular file.
   wordloom::Status load_catalogue(const std::string& path, std::uint8_t language,
                                   std::string_view title, std::string_view description);
 

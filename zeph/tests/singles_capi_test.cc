@@ -1,10 +1,15 @@
 // The exported singles functions and the ZephSinglesList record.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "testsupport/child_process.h"
 #include "testsupport/langdata.h"
 #include "testsupport/temp_dir.h"
 #include "zeph/include/zeph.h"
@@ -90,6 +95,28 @@ TEST_F(SinglesCapi, MissingFileFailsAndChangesNothing) {
   EXPECT_EQ(zeph_singles_load_textfile(z_.get(), (dir_ / "missing").c_str(), 1, "t", "d"), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(z_->engine.catalogue().size(), 1u);
+}
+
+TEST_F(SinglesCapi, NotRegularFilesFailAtOnceAndChangeNothing) {
+  ASSERT_EQ(zeph_singles_load_textfile(z_.get(), words_.c_str(), 1, "t", "d"), 0);
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A call that waits for a FIFO's writer, or reads /dev/zero for ever, is
+  // killed with its child at the time limit.
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero"), dir_.string()}) {
+    SCOPED_TRACE(path);
+    const testsupport::ForkedRun run = testsupport::fork_children(
+        1,
+        [&] {
+          const bool refused = zeph_singles_load_textfile(z_.get(), path.c_str(), 1, "t", "d") == -1 &&
+                               zeph_singles_load(z_.get(), path.c_str()) == -1 &&
+                               z_->engine.catalogue().size() == 1;
+          ::_exit(refused ? 0 : 1);
+        },
+        std::chrono::seconds(5));
+    EXPECT_EQ(run.failure, "");
+    EXPECT_EQ(run.checked, 1);
+  }
 }
 
 TEST_F(SinglesCapi, BadArguments) {
