@@ -51,9 +51,9 @@ constexpr char kText[] =
     "for a moment and walked out again as if it owned the place.";
 
 // The model's bytes, built once: the sample English model on Debian's
-// American English list and fortune files, or on made-up words (and then no
-// counts: no word of the text is one of them) when the list is not
-// installed, and without counts when the fortunes are not.
+// American English list and fortune files, or on made-up words (which the
+// fortunes hardly hold) when the list is not installed, and without counts
+// when the fortunes are not.
 const testsupport::Bytes& model() {
   static const auto* bytes = [] {
     std::vector<std::string> words = testsupport::read_word_file(testsupport::kAmericanEnglishWords);
