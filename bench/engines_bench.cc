@@ -28,9 +28,15 @@ constexpr char kText[] =
     "I recieve letters from friends who ask whether we regret leaving the city. The answer is "
     "definately no. It is a seperate kind of life, slower and quieter, and I beleive it suits us.";
 
+// The sample English model, or nothing when its word list or its fortune
+// files are missing.
 const testsupport::Bytes& model() {
-  static const auto* bytes = new testsupport::Bytes(
-      testsupport::sample_english_model(testsupport::read_word_file(testsupport::kAmericanEnglishWords)));
+  static const auto* bytes = [] {
+    const std::vector<std::string> texts = testsupport::read_fortunes(testsupport::kFortuneFolder);
+    if (texts.empty()) return new testsupport::Bytes();
+    return new testsupport::Bytes(testsupport::sample_english_model(
+        testsupport::read_word_file(testsupport::kAmericanEnglishWords), texts));
+  }();
   return *bytes;
 }
 
@@ -65,7 +71,9 @@ void type_text(Zeph* z, int rounds) {
 void BM_EnginesSideBySide(benchmark::State& state) {
   const auto threads = static_cast<std::size_t>(state.range(0));
   if (model().empty()) {
-    state.SkipWithError((std::string("no word list at ") + testsupport::kAmericanEnglishWords).c_str());
+    state.SkipWithError((std::string("no word list at ") + testsupport::kAmericanEnglishWords +
+                         " or no fortune files in " + testsupport::kFortuneFolder)
+                            .c_str());
     return;
   }
   std::unique_ptr<tbb::global_control> limit;

@@ -2,7 +2,8 @@
 // main application asks for it while the user types.
 //
 // The model: the sample English model (testsupport/sample_model.h), every
-// word of Debian's American English list in its dictionary. The text has 300
+// word of Debian's American English list in its dictionary, its frequencies
+// and next-word lists counted from Debian's fortune files. The text has 300
 // words, a few of them misspelt.
 //
 //   build/bench/predict_bench
@@ -50,12 +51,15 @@ constexpr char kText[] =
     "for a moment and walked out again as if it owned the place.";
 
 // The model's bytes, built once: the sample English model on Debian's
-// American English list, or on made-up words when it is not installed.
+// American English list and fortune files, or on made-up words (which the
+// fortunes hardly hold) when the list is not installed, and without counts
+// when the fortunes are not.
 const testsupport::Bytes& model() {
   static const auto* bytes = [] {
     std::vector<std::string> words = testsupport::read_word_file(testsupport::kAmericanEnglishWords);
     if (words.empty()) words = testsupport::synthetic_words(100000);
-    return new testsupport::Bytes(testsupport::sample_english_model(words));
+    return new testsupport::Bytes(
+        testsupport::sample_english_model(words, testsupport::read_fortunes(testsupport::kFortuneFolder)));
   }();
   return *bytes;
 }

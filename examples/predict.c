@@ -11,8 +11,10 @@
  *   build/examples/predict build/sample/en.album "We will recieve"
  *
  * The calls, in the order a program makes them, are numbered 1 to 7 below.
- * Exit status: 0, 1 when the model cannot be loaded or a call fails, 2 for a
- * wrong command line. Built on its own against the project's build:
+ * A text that is not valid UTF-8, which the library would take as the empty
+ * text, is named on standard error and skipped. Exit status: 0, 1 when the
+ * model cannot be loaded or a call fails, 2 for a wrong command line, 3 when
+ * a text was skipped. Built on its own against the project's build:
  *
  *   cc -std=c11 -Izeph/include examples/predict.c -Lbuild/zeph -lzeph \
  *      -Wl,-rpath,build/zeph -o predict
@@ -35,7 +37,13 @@ static const char usage_text[] =
     "  --magnet FROM=TO  add a user magnet: typing FROM offers TO (repeatable)\n"
     "  --variant N       spelling variant, 1 or 2 (default 2)\n"
     "  --max N           candidates wanted, 1 to 10 (default 5)\n"
-    "  --help            show this help and exit\n";
+    "  --help            show this help and exit\n"
+    "A TEXT or line that is not valid UTF-8 is named on standard error and\n"
+    "skipped. Exit status: 0; 1 when MODEL cannot be loaded or a call fails;\n"
+    "2 for a wrong command line; 3 when a text was skipped.\n";
+
+/* Exit status when every text was shown but some were not valid UTF-8. */
+enum { kSkippedText = 3 };
 
 static int usage_error(const char *message, const char *arg) {
   fprintf(stderr, "predict: %s%s\n%s", message, arg, usage_text);
@@ -84,6 +92,36 @@ static unsigned char *read_file(const char *path, size_t *len) {
     return NULL;
   }
   return data;
+}
+
+/* Whether the text is well-formed UTF-8: no stray continuation byte, no
+ * overlong form, no surrogate, nothing above U+10FFFF. */
+static int valid_utf8(const char *text) {
+  const unsigned char *p = (const unsigned char *)text;
+  while (*p != 0) {
+    unsigned char c = *p++;
+    int more;
+    unsigned char low = 0x80, high = 0xBF; /* range of the second byte */
+    if (c < 0x80) continue;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return 0;
+    }
+    if (*p < low || *p > high) return 0;
+    for (++p; --more > 0; ++p) {
+      if (*p < 0x80 || *p > 0xBF) return 0;
+    }
+  }
+  return 1;
 }
 
 /* Prints lines joined by line feeds (as the library hands them out) on one
@@ -209,19 +247,34 @@ static int run(Zeph *engine, int argc, char **argv) {
   }
 
   /* Each text argument, or else each line of standard input. */
+  int skipped = 0;
   if (i + 1 < argc) {
     for (int t = i + 1; t < argc; ++t) {
-      if (show(engine, &options, argv[t]) != 0) return 1;
+      if (!valid_utf8(argv[t])) {
+        fflush(stdout); /* in order with the texts shown, when both go to one file */
+        fprintf(stderr, "predict: TEXT %d is not valid UTF-8; skipped\n", t - i);
+        skipped = 1;
+      } else if (show(engine, &options, argv[t]) != 0) {
+        return 1;
+      }
     }
-    return 0;
+    return skipped ? kSkippedText : 0;
   }
   char *line = NULL;
   size_t capacity = 0;
   ssize_t n;
+  unsigned long number = 0;
   int status = 0;
   while (status == 0 && (n = getline(&line, &capacity, stdin)) != -1) {
+    ++number;
     if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
     if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+    if (!valid_utf8(line)) {
+      fflush(stdout);
+      fprintf(stderr, "predict: line %lu of standard input is not valid UTF-8; skipped\n", number);
+      skipped = 1;
+      continue;
+    }
     status = show(engine, &options, line);
   }
   free(line);
@@ -229,6 +282,7 @@ static int run(Zeph *engine, int argc, char **argv) {
     fputs("predict: cannot read standard input\n", stderr);
     status = 1;
   }
+  if (status == 0 && skipped) status = kSkippedText;
   return status;
 }
 

@@ -1,15 +1,16 @@
 // Writes the sample English model (testsupport/sample_model.h) as plain
 // language data:
 //
-//   make_sample_model [--words FILE] OUTPUT
+//   make_sample_model [--words FILE] [--text FOLDER] OUTPUT
 //
 // The build runs it to make build/sample/en.album from Debian's American
-// English list. It fails, rather than fall back to made-up words as the
-// benchmark does, when the list cannot be read: a model on other words
-// would predict differently from the one the example's tests expect.
+// English list and the counts over Debian's fortune files. It fails, rather
+// than fall back to made-up words or no text as the benchmark does, when the
+// list or the fortunes cannot be read: a model on other words or other
+// counts would predict differently from the one the example's tests expect.
 //
-// Exit status: 0 when OUTPUT was written, 1 when the words cannot be read or
-// OUTPUT cannot be written, 2 for a wrong command line.
+// Exit status: 0 when OUTPUT was written, 1 when the words or the fortunes
+// cannot be read or OUTPUT cannot be written, 2 for a wrong command line.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,10 +26,12 @@ namespace {
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: make_sample_model [--words FILE] OUTPUT\n"
+               "usage: make_sample_model [--words FILE] [--text FOLDER] OUTPUT\n"
                "Writes the sample English language model to OUTPUT (plain, not sealed).\n"
-               "  --words FILE  the dictionary's words, one a line (default %s)\n",
-               testsupport::kAmericanEnglishWords);
+               "  --words FILE    the dictionary's words, one a line (default %s)\n"
+               "  --text FOLDER   the fortune files whose counts give the word frequencies and\n"
+               "                  next-word lists (default %s)\n",
+               testsupport::kAmericanEnglishWords, testsupport::kFortuneFolder);
 }
 
 int usage_error(const char* message, const char* arg) {
@@ -41,6 +44,7 @@ int usage_error(const char* message, const char* arg) {
 
 int main(int argc, char** argv) {
   std::string words_path = testsupport::kAmericanEnglishWords;
+  std::string text_path = testsupport::kFortuneFolder;
   std::string output;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -51,6 +55,9 @@ int main(int argc, char** argv) {
     if (arg == "--words") {
       if (i + 1 == argc) return usage_error("--words needs a file", "");
       words_path = argv[++i];
+    } else if (arg == "--text") {
+      if (i + 1 == argc) return usage_error("--text needs a folder", "");
+      text_path = argv[++i];
     } else if (arg.starts_with("-")) {
       return usage_error("unknown option ", argv[i]);
     } else if (!output.empty()) {
@@ -64,6 +71,7 @@ int main(int argc, char** argv) {
   // name the files in full.
   std::error_code ec;
   words_path = std::filesystem::absolute(words_path, ec).string();
+  if (!ec) text_path = std::filesystem::absolute(text_path, ec).string();
   if (!ec) output = std::filesystem::absolute(output, ec).string();
   if (ec) {
     std::fprintf(stderr, "make_sample_model: cannot resolve a path: %s\n", ec.message().c_str());
@@ -78,7 +86,15 @@ int main(int argc, char** argv) {
                  words_path.c_str());
     return 1;
   }
-  const testsupport::Bytes model = testsupport::sample_english_model(words);
+  const std::vector<std::string> texts = testsupport::read_fortunes(text_path);
+  if (texts.empty()) {
+    std::fprintf(stderr,
+                 "make_sample_model: cannot read any fortune from %s; the sample model's counts come from "
+                 "Debian's fortune files (package fortunes, which scripts/setup installs)\n",
+                 text_path.c_str());
+    return 1;
+  }
+  const testsupport::Bytes model = testsupport::sample_english_model(words, texts);
   if (model.empty()) {
     std::fprintf(stderr, "make_sample_model: no word of %s fits ISO-8859-1\n", words_path.c_str());
     return 1;

@@ -1,11 +1,13 @@
-// The sample English model: the language data of the prediction benchmark
-// (bench/predict_bench.cc) and of build/sample/en.album, which the example
-// program (examples/predict.c) and its tests load.
+// The sample English model: the language data of the prediction benchmarks
+// (bench/predict_bench.cc, bench/engines_bench.cc) and of
+// build/sample/en.album, which the example program (examples/predict.c) and
+// its tests load. A sample for trying the library, not a model for use.
 //
-// Its shape is made up but realistic: every word of a word list in the
-// compressed dictionary, about 300 frequent words as the first word list,
-// a bigram list for each of them, trigram lists for some of their pairs, and
-// three confusable sets (their/there/they're, to/too/two, its/it's).
+// Every word of a word list is in its compressed dictionary. Its first word
+// list, its n-gram vocabulary and its bigram and trigram lists are counted
+// from English text (the fortune files of Debian's fortunes package); only
+// its three confusable sets (their/there/they're, to/too/two, its/it's) are
+// written by hand.
 #ifndef TESTSUPPORT_SAMPLE_MODEL_H_
 #define TESTSUPPORT_SAMPLE_MODEL_H_
 
@@ -20,11 +22,37 @@ namespace testsupport {
 // words: the dictionary of the sample model.
 inline constexpr char kAmericanEnglishWords[] = "/usr/share/dict/american-english";
 
+// Debian's fortune files (package fortunes), about 450 000 words of English:
+// the text that the sample model's counts come from.
+inline constexpr char kFortuneFolder[] = "/usr/share/games/fortunes";
+
+// The fortunes of the English fortune files in `folder`, one text each, file
+// by file in the order of their names: every regular file whose name has no
+// extension (the .dat indexes and .u8 links have one) except "ascii-art"
+// (drawings) and "translate-me" (Latin and French). A line "%" ends a
+// fortune. Overstruck text (a character, a backspace, another character)
+// keeps the last character; any other control character but the line feed
+// reads as a space. Empty when no such file can be read.
+std::vector<std::string> read_fortunes(const std::string& folder);
+
 // The plain (not sealed) English language data made from `words` (UTF-8,
 // normally the lines of kAmericanEnglishWords; words that do not fit
-// ISO-8859-1 are left out). The same bytes for the same words on every run;
-// empty when no word fits ISO-8859-1.
-Bytes sample_english_model(const std::vector<std::string>& words);
+// ISO-8859-1 are left out) and the counts over `texts` (UTF-8, normally
+// read_fortunes(kFortuneFolder)):
+// - the dictionary: every word;
+// - the first word list: the most frequent words, ranked by count;
+// - the n-gram lists: for each word and pair of words, the words that follow
+//   them most often, scored by count.
+// Each text is read as the model's own tokenizer reads it. Only words that
+// `words` holds count, as `words` writes them: a text's word is taken as it
+// stands, except that a capitalized first word of a sentence is taken in
+// lower case when `words` holds that form and the texts do not write the
+// capitalized one more often within sentences ("It", "Will" count as "it",
+// "will"; "I", "John" stay). An n-gram never reaches across a sentence end,
+// a text's end, punctuation or a word that `words` does not hold. The same
+// inputs give the same bytes, whatever the order of the texts; empty when
+// no word fits ISO-8859-1.
+Bytes sample_english_model(const std::vector<std::string>& words, const std::vector<std::string>& texts);
 
 }  // namespace testsupport
 

@@ -10,10 +10,12 @@
 file(MAKE_DIRECTORY ${WORK})
 set(failures 0)
 
-# check(<name> <status> <regex> [INPUT <file>] ARGS <arguments>...): the
-# regex is matched against stdout when status is 0, against stderr otherwise.
+# check(<name> <status> <regex> [INPUT <file>] [STDOUT <regex>] ARGS
+# <arguments>...): the regex is matched against stdout when status is 0,
+# against stderr otherwise. STDOUT is for a run that fails after showing the
+# texts it could: its stdout must match that regex instead of being empty.
 function(check name status regex)
-  cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT;STDOUT" "ARGS")
   if(NOT case_INPUT)
     set(case_INPUT /dev/null)
   endif()
@@ -27,8 +29,10 @@ function(check name status regex)
     set(problem "stderr not empty")
   elseif(status EQUAL 0 AND NOT out MATCHES "${regex}")
     set(problem "stdout does not match '${regex}'")
-  elseif(NOT status EQUAL 0 AND NOT out STREQUAL "")
+  elseif(NOT status EQUAL 0 AND NOT case_STDOUT AND NOT out STREQUAL "")
     set(problem "stdout not empty")
+  elseif(case_STDOUT AND NOT out MATCHES "${case_STDOUT}")
+    set(problem "stdout does not match '${case_STDOUT}'")
   elseif(NOT status EQUAL 0 AND NOT err MATCHES "${regex}")
     set(problem "stderr does not match '${regex}'")
   endif()
@@ -43,6 +47,9 @@ endfunction()
 # corrected and reported as unknown.
 check(sentence 0 "autocorrect: receive\n  unknown words: recieve\n"
       ARGS ${MODEL} "We will recieve")
+# After a space the n-gram lists offer the next word: in the fortune files
+# the sample model is counted from, "It will" is followed by "be" most often.
+check(next_word 0 "text: \"It will \"\n   1\\. be \\(rank 5\\)\n" ARGS --max 1 ${MODEL} "It will ")
 # Without texts, every line of standard input is a text (a CR before the LF
 # is not part of it).
 file(WRITE ${WORK}/lines.txt "We will recieve\r\nI beleive\n")
@@ -59,6 +66,19 @@ check(note_and_unknown_words 0
       "1\\. their \\(rank 0\\)\n      note: <their> belongs to them; <there> in that place; <they're> they are\n.*  unknown words: beleive, recieve\n$"
       ARGS --max 1 ${MODEL} "We beleive recieve their")
 check(help 0 "^usage: predict " ARGS --help)
+
+# A text that is not valid UTF-8 (a lone byte 0xFF) is named on stderr and
+# skipped; the others are shown, and the status says one was skipped. The
+# stderr regexes are whole, so that nothing else (a sanitizer's report) gets
+# by.
+string(ASCII 255 not_utf8)
+check(text_not_utf8 3 "^predict: TEXT 2 is not valid UTF-8; skipped\n$"
+      STDOUT "^text: \"We will recieve\"\n.*text: \"I beleive\"\n.*autocorrect: believe\n"
+      ARGS ${MODEL} "We will recieve" "We ${not_utf8}" "I beleive")
+file(WRITE ${WORK}/not-utf8.txt "We ${not_utf8}\nI beleive\n")
+check(line_not_utf8 3 "^predict: line 1 of standard input is not valid UTF-8; skipped\n$"
+      STDOUT "^text: \"I beleive\"\n.*autocorrect: believe\n"
+      INPUT ${WORK}/not-utf8.txt ARGS ${MODEL})
 
 file(WRITE ${WORK}/damaged.album "not language data")
 check(missing_model 1 "cannot read .*no-such\\.album" ARGS ${WORK}/no-such.album "text")
