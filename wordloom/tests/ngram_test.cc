@@ -189,6 +189,10 @@ TEST(NgramPredictor, PredictFromSentences) {
   const Sentence all({word_token("i"), word_token("think"), word_token("", true)});
   EXPECT_EQ(p.predict(all, Options{0, 3, 0}).size(), 3u);
 
+  // A typed word beyond ISO-8859-1 begins no word.
+  const Sentence beyond({word_token("i"), word_token("think"), word_token("привет", true)});
+  EXPECT_TRUE(p.predict(beyond, wide).empty());
+
   // One token: no context. Empty sentence: nothing. Placeholders are keys.
   EXPECT_TRUE(p.predict(Sentence({word_token("think", true)}), wide).empty());
   EXPECT_TRUE(p.predict(Sentence(), wide).empty());

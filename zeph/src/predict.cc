@@ -146,6 +146,9 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
   Candvec list(token, options.max_candidates, language);
   const std::string_view typed = token.deref();
   const std::size_t typed_len = token.char_count();
+  // The typed word as the word lists hold words, in ISO-8859-1; empty when it
+  // does not fit, and then it matches no word of any list.
+  const Stringx typed_x = Stringx::from(typed);
   const Queries q(options);
 
   // 2. The typed word itself, then a user magnet or else the dictionary's.
@@ -173,7 +176,9 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
     list.add_candidate(std::move(typed_word));
 
     // A magnet replaces what was typed without asking when the typed word is
-    // unknown, and always for the lone "i".
+    // unknown, and always for the lone "i". A typed word that does not fit
+    // ISO-8859-1 gets only the user's magnet: looked up as the empty word, it
+    // would find the magnet of an empty dictionary entry.
     const std::uint8_t magnet_autocorrect = (typed_list == 0 || typed == "i") ? 1 : 0;
     if (const std::string* target = usermagnet(typed)) {
       CandidateConcrete c;
@@ -185,7 +190,7 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
                          : static_cast<std::uint8_t>(wordloom::WordlistType::WpUser);
       list.add_candidate(std::move(c));
       magnet_offered = true;
-    } else if (const auto magnet = dict->find_magnet(typed)) {
+    } else if (const auto magnet = typed_x.empty() ? std::nullopt : dict->find_magnet(typed)) {
       if (const auto target = dict->word_from_magnet(*magnet, q.plain)) {
         CandidateConcrete c;
         c.word = target->text();
@@ -225,8 +230,6 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
       list.add_candidate(std::move(c));
     }
   }
-
-  const Stringx typed_x = Stringx::from(typed);
 
   // 5. Phonetic matches in the user words, then in each enabled single.
   if (typed_len >= 2 && !list.at_capacity()) {
