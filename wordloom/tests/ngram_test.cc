@@ -78,6 +78,7 @@ TEST(WordIdMap, DuplicateKeysAndTheIdLimit) {
   const WordIdMap plain = WordIdMap::from(stringxs({"The", "the", "Över"}));
   EXPECT_EQ(plain.get_id("THE"), 1);
   EXPECT_EQ(plain.get_id("öVER"), 2);
+  EXPECT_EQ(plain.get_id("O\u0308ver"), 2);  // O + U+0308 is Ö
   EXPECT_EQ(plain.get_id("x"), std::nullopt);
 
   // From a ranked list: the first of the highest rank; equal rank keeps it.

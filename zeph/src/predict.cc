@@ -145,10 +145,13 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
   const std::uint8_t language = album_.language();
   Candvec list(token, options.max_candidates, language);
   const std::string_view typed = token.deref();
-  const std::size_t typed_len = token.char_count();
-  // The typed word as the word lists hold words, in ISO-8859-1; empty when it
-  // does not fit, and then it matches no word of any list.
+  // The typed word as the word lists hold words: composed, in ISO-8859-1;
+  // empty when it does not fit, and then it matches no word of any list.
   const Stringx typed_x = Stringx::from(typed);
+  // Its length as the lists count it, one character per byte, so that a
+  // letter written with a combining mark counts once. (The replace length
+  // counts the characters of the text as the host holds it.)
+  const std::size_t typed_len = typed_x.empty() ? token.char_count() : typed_x.size();
   const Queries q(options);
 
   // 2. The typed word itself, then a user magnet or else the dictionary's.

@@ -650,6 +650,23 @@ TEST(PredictBeyondLatin1, TypedWordAloneWithoutCorrection) {
   }
 }
 
+TEST(PredictBeyondLatin1, LettersWithCombiningMarksAreTheComposedLetters) {
+  const Engine z = engine_with(frequent_words_model(kGerman));
+  // e + U+0301 is é, o + U+0308 is ö: known words, left alone.
+  for (const char* text : {"We like cafe\u0301", "Das ist scho\u0308n"}) {
+    SCOPED_TRACE(text);
+    const Res2 r(zeph_predict2(z.get(), 10, 0, text));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->typed_known, 1u);
+    EXPECT_EQ(corrected(z.get(), text), "(null)");
+  }
+  // Before the caret, the decomposed word is the context of café's n-gram
+  // list, ahead of the completions.
+  const std::string composed = shown(z.get(), "We like caf\u00E9 ");
+  EXPECT_TRUE(composed.starts_with("latte:5 the:5")) << composed;
+  EXPECT_EQ(shown(z.get(), "We like cafe\u0301 "), composed);
+}
+
 // ---------------------------------------------------------------------------
 // Two-word join
 
