@@ -95,11 +95,14 @@ Album Album::from(AlbumV7 old) {
 CandidateSet Album::ngram_predict(const Sentence& sentence, const Options& options) const {
   CandidateSet set = ngrams_.predict(sentence, options);
   if (set.full()) return set;
-  const Stringx prefix = typed_prefix(sentence);
+  // A typed word that does not fit ISO-8859-1 begins no word of the list.
+  const std::optional<Stringx> prefix = typed_prefix(sentence);
+  if (!prefix) return set;
   const std::vector<std::string_view> keys = ngram_keys(sentence);
   if (keys.size() == 1 && keys[0].empty()) return set;
-  const std::span<const Word<Wp1>> run =
-      prefix.empty() ? std::span<const Word<Wp1>>(wp1_.words()) : wp1_.starts_with_stringx(prefix);
+  const std::span<const Word<Wp1>> run = prefix->empty()
+                                             ? std::span<const Word<Wp1>>(wp1_.words())
+                                             : wp1_.starts_with_stringx(*prefix);
   for (const Word<Wp1>& w : run) {
     Candidate c;
     c.word = w.wordx.bytes();

@@ -102,7 +102,8 @@ class Album {
 
   // N-gram candidates for the sentence, then completions of the typed prefix
   // from wp1 (order 0, score = rank, list type 1) while they can still enter.
-  // The candidates borrow the album's word lists.
+  // A typed word that does not fit ISO-8859-1 gets neither. The candidates
+  // borrow the album's word lists.
   CandidateSet ngram_predict(const Sentence& sentence, const Options& options) const;
   // ngram_predict with no minimum length, at most 40 candidates, flags 0.
   CandidateSet ngram_for_sentence(const Sentence& sentence) const {

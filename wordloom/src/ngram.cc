@@ -150,20 +150,23 @@ std::vector<std::string_view> ngram_keys(const Sentence& sentence) {
   return keys;
 }
 
-Stringx typed_prefix(const Sentence& sentence) {
+std::optional<Stringx> typed_prefix(const Sentence& sentence) {
   if (sentence.empty()) return Stringx();
   const Token& last = sentence.tokens().back();
   if (last.kind == TokenType::SentenceStart) return Stringx();
-  return Encoder::encode(last.text);
+  std::optional<std::string> bytes = Encoder::try_encode(last.text);
+  if (!bytes) return std::nullopt;
+  return Stringx(std::move(*bytes));
 }
 
 CandidateSet NgramPredictor::predict(const Sentence& sentence, const Options& options) const {
   CandidateSet set = CandidateSet::from(options);
-  const Stringx prefix = typed_prefix(sentence);
+  const std::optional<Stringx> prefix = typed_prefix(sentence);
+  if (!prefix) return set;
   const std::vector<std::string_view> keys = ngram_keys(sentence);
   if (keys.empty() || (keys.size() == 1 && keys[0].empty())) return set;
   const std::span<const std::string_view> context(keys.data(), keys.size() - 1);
-  walk(context, prefix.bytes(), [&](const Stringx& word, std::uint64_t order, std::uint8_t score) {
+  walk(context, prefix->bytes(), [&](const Stringx& word, std::uint64_t order, std::uint8_t score) {
     Candidate c;
     c.word = word.bytes();
     c.order = order;

@@ -58,9 +58,10 @@ PredWordlist read_pred_wordlist(RecordReader& in);
 std::vector<std::string_view> ngram_keys(const Sentence& sentence);
 
 // The typed prefix of a sentence as word bytes: the own text of its last
-// token, encoded; empty for an empty sentence, a sentence that ends with a
-// sentence start, or text outside ISO-8859-1.
-Stringx typed_prefix(const Sentence& sentence);
+// token, encoded; empty for an empty sentence or a sentence that ends with a
+// sentence start. Nullopt when the token's text does not fit ISO-8859-1: no
+// word begins with it (the empty prefix would admit every word).
+std::optional<Stringx> typed_prefix(const Sentence& sentence);
 
 // One (row, inner, list) entry of an adjacency list.
 struct AdjacencyEntry {
@@ -135,8 +136,9 @@ class NgramPredictor {
 
   // N-gram candidates for the sentence: trigram hits (order 2), then bigram
   // hits (order 1) of the words before the typed one, whose words begin with
-  // the typed prefix; list type 1, source 0. Stops when the set is full. The
-  // candidates borrow the predictor's word table.
+  // the typed prefix; none when the prefix does not fit ISO-8859-1. List type
+  // 1, source 0. Stops when the set is full. The candidates borrow the
+  // predictor's word table.
   CandidateSet predict(const Sentence& sentence, const Options& options) const;
 
   // The n-gram walk of a prediction. `context` is the sentence's n-gram keys

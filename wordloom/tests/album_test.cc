@@ -278,6 +278,12 @@ TEST(Album, NgramPredictTopsUpWithCompletions) {
     EXPECT_EQ(count_order(set, 0), 30u);
     EXPECT_EQ(Encoder::decode(set.candidates()[10].word), "ab00");
     EXPECT_TRUE(a.ngram_predict(typed, Options{0, 0, 0}).empty());
+    // A typed word or mark beyond ISO-8859-1 begins neither an n-gram word
+    // nor a completion.
+    for (const char* beyond : {"привет", "\u201D"}) {
+      EXPECT_TRUE(a.ngram_for_sentence(Sentence({word_token("go"), word_token(beyond, true)})).empty())
+          << beyond;
+    }
   }
   const Album a = completion_album(0);
   // A sentence start: completions of the empty prefix from the list's start.

@@ -78,6 +78,7 @@ TEST(WordIdMap, DuplicateKeysAndTheIdLimit) {
   const WordIdMap plain = WordIdMap::from(stringxs({"The", "the", "Över"}));
   EXPECT_EQ(plain.get_id("THE"), 1);
   EXPECT_EQ(plain.get_id("öVER"), 2);
+  EXPECT_EQ(plain.get_id("O\u0308ver"), 2);  // O + U+0308 is Ö
   EXPECT_EQ(plain.get_id("x"), std::nullopt);
 
   // From a ranked list: the first of the highest rank; equal rank keeps it.
@@ -188,6 +189,10 @@ TEST(NgramPredictor, PredictFromSentences) {
   // With room for 3 the walk stops in the trigram list.
   const Sentence all({word_token("i"), word_token("think"), word_token("", true)});
   EXPECT_EQ(p.predict(all, Options{0, 3, 0}).size(), 3u);
+
+  // A typed word beyond ISO-8859-1 begins no word.
+  const Sentence beyond({word_token("i"), word_token("think"), word_token("привет", true)});
+  EXPECT_TRUE(p.predict(beyond, wide).empty());
 
   // One token: no context. Empty sentence: nothing. Placeholders are keys.
   EXPECT_TRUE(p.predict(Sentence({word_token("think", true)}), wide).empty());

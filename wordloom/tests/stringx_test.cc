@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "wordloom/src/capitalize.h"
 #include "wordloom/src/encoder.h"
@@ -70,6 +72,23 @@ TEST(Encoder, ApostrophesAndNonLatin1) {
   EXPECT_TRUE(Encoder::try_encode("")->empty());
   // Ill-formed UTF-8 cannot be text, so it does not encode either.
   EXPECT_FALSE(Encoder::try_encode("\xC3").has_value());
+}
+
+TEST(Encoder, ComposesTextBeyondLatin1) {
+  // Letters written with combining marks are the ISO-8859-1 letters that hold
+  // them; a composed character beyond ISO-8859-1 still fails, and so does
+  // ill-formed text after a combining mark.
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"cafe\u0301", "caf\xE9"},
+      {"scho\u0308n", "sch\xF6n"},
+      {"E\u0301lan", "\xC9lan"},
+      {"c\u0327a don\u2019t", "\xE7" "a don't"},
+      {"\u212B", "\xC5"},  // the Angstrom sign is Å
+      {"z\u030C", std::nullopt},  // ž
+      {"e\u0301\u0301", std::nullopt},
+      {"o\u0308\xC3", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(Encoder::try_encode(text), expected) << text;
 }
 
 TEST(Encoder, DecodeEveryByte) {

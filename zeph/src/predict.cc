@@ -145,7 +145,13 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
   const std::uint8_t language = album_.language();
   Candvec list(token, options.max_candidates, language);
   const std::string_view typed = token.deref();
-  const std::size_t typed_len = token.char_count();
+  // The typed word as the word lists hold words: composed, in ISO-8859-1;
+  // empty when it does not fit, and then it matches no word of any list.
+  const Stringx typed_x = Stringx::from(typed);
+  // Its length as the lists count it, one character per byte, so that a
+  // letter written with a combining mark counts once. (The replace length
+  // counts the characters of the text as the host holds it.)
+  const std::size_t typed_len = typed_x.empty() ? token.char_count() : typed_x.size();
   const Queries q(options);
 
   // 2. The typed word itself, then a user magnet or else the dictionary's.
@@ -173,7 +179,9 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
     list.add_candidate(std::move(typed_word));
 
     // A magnet replaces what was typed without asking when the typed word is
-    // unknown, and always for the lone "i".
+    // unknown, and always for the lone "i". A typed word that does not fit
+    // ISO-8859-1 gets only the user's magnet: looked up as the empty word, it
+    // would find the magnet of an empty dictionary entry.
     const std::uint8_t magnet_autocorrect = (typed_list == 0 || typed == "i") ? 1 : 0;
     if (const std::string* target = usermagnet(typed)) {
       CandidateConcrete c;
@@ -185,7 +193,7 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
                          : static_cast<std::uint8_t>(wordloom::WordlistType::WpUser);
       list.add_candidate(std::move(c));
       magnet_offered = true;
-    } else if (const auto magnet = dict->find_magnet(typed)) {
+    } else if (const auto magnet = typed_x.empty() ? std::nullopt : dict->find_magnet(typed)) {
       if (const auto target = dict->word_from_magnet(*magnet, q.plain)) {
         CandidateConcrete c;
         c.word = target->text();
@@ -225,8 +233,6 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
       list.add_candidate(std::move(c));
     }
   }
-
-  const Stringx typed_x = Stringx::from(typed);
 
   // 5. Phonetic matches in the user words, then in each enabled single.
   if (typed_len >= 2 && !list.at_capacity()) {

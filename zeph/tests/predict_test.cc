@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -575,6 +576,95 @@ TEST(PredictNgrams, EmptyTypedWordAndShortLists) {
   EXPECT_EQ(shown(de.get(), "the "), "hell:5 hele:5 helg:5 hels:5 helmet:5");
   // Within the limit only.
   EXPECT_EQ(shown(de.get(), "the hel", {.max = 2}), "hel:0 hell:1");
+}
+
+// ---------------------------------------------------------------------------
+// Typed words beyond ISO-8859-1
+
+// Frequent words as completions and as the n-gram lists after "Hello", "the",
+// "said", "costs" and "café", each enough to fill a list of ten; café and
+// schön are known words. The dictionary also holds a magnet whose key is the
+// empty word, as damaged data may: text that does not fit ISO-8859-1 must not
+// be looked up as that key.
+Model frequent_words_model(std::uint32_t language) {
+  const std::vector<std::string> frequent = {"the", "of", "and", "to", "a", "I",
+                                             "in", "is", "it", "that", "was", "for"};
+  Model m;
+  m.language = language;
+  for (const std::string& w : frequent) m.dict.push_back({w});
+  for (const char* w : {"Hello", "editor", "point", "said", "costs", "café", "schön", "latte"}) {
+    m.dict.push_back({w});
+  }
+  m.dict.push_back({"", 0x2000, 0, "the"});
+  m.wp1 = frequent;
+  std::vector<std::string> after_the = {"editor", "point"};
+  after_the.insert(after_the.end(), frequent.begin(), frequent.end());
+  m.bigrams = {{"Hello", frequent}, {"the", after_the}, {"said", frequent},
+               {"costs", frequent}, {"caf\xE9", {"latte"}}};  // n-gram words are ISO-8859-1
+  return m;
+}
+
+TEST(PredictBeyondLatin1, TypedWordAloneWithoutCorrection) {
+  constexpr const char* kHelloNext = "the:5 of:5 and:5 to:5 a:5 in:5 is:5 it:5 that:5 I:5";
+  // text, the candidates of zeph_predict and zeph_predict2, the correction.
+  const struct {
+    const char* text;
+    const char* shown;
+    const char* correction;
+  } cases[] = {
+      {"привет", "привет:0", "(null)"},
+      {"λόγος", "λόγος:0", "(null)"},
+      {"Hello привет", "привет:0", "(null)"},
+      {"д", "д:0", "(null)"},
+      {"Ω", "Ω:0", "(null)"},
+      {"I went to the привет", "привет:0", "(null)"},
+      {"Dvořák", "Dvořák:0", "(null)"},
+      {"Erdoğan", "Erdoğan:0", "(null)"},
+      {"Łódź", "Łódź:0", "(null)"},
+      // A mark beyond ISO-8859-1 right before the caret, as "Hello," is.
+      {"Hello\u201D", "\u201D:0", "(null)"},
+      {"Hello \u2014", "\u2014:0", "(null)"},
+      {"He said \u201C", "\u201C:0", "(null)"},
+      {"It costs \u20AC", "\u20AC:0", "(null)"},
+      // The user's own magnet for the typed text still applies.
+      {"I say спасибо", "спасибо:0 thanks:0", "thanks"},
+      // After a space the typed word is empty and the next words fill the list.
+      {"Hello ", kHelloNext, "(null)"},
+  };
+  for (const std::uint32_t language : {kEnglish, kSwedish, kGerman}) {
+    const Engine z = engine_with(frequent_words_model(language));
+    ASSERT_EQ(zeph_usermagnets_add(z.get(), "спасибо", "thanks"), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(language) + ": " + c.text);
+      const Result r = predict(z.get(), c.text, {.autocorrect = 1});
+      EXPECT_EQ(shown(*r), c.shown);
+      const Res2 r2(zeph_predict2(z.get(), 10, 0, c.text));
+      ASSERT_NE(r2, nullptr);
+      EXPECT_EQ(shown(*r2), c.shown);
+      EXPECT_EQ(corrected(z.get(), c.text), c.correction);
+      if (std::string_view(c.text).ends_with(' ')) continue;
+      // The typed word itself comes first, in no word list.
+      EXPECT_EQ(r->candidates[0].unknown, 1);
+      EXPECT_EQ(r2->typed_known, 0u);
+    }
+  }
+}
+
+TEST(PredictBeyondLatin1, LettersWithCombiningMarksAreTheComposedLetters) {
+  const Engine z = engine_with(frequent_words_model(kGerman));
+  // e + U+0301 is é, o + U+0308 is ö: known words, left alone.
+  for (const char* text : {"We like cafe\u0301", "Das ist scho\u0308n"}) {
+    SCOPED_TRACE(text);
+    const Res2 r(zeph_predict2(z.get(), 10, 0, text));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->typed_known, 1u);
+    EXPECT_EQ(corrected(z.get(), text), "(null)");
+  }
+  // Before the caret, the decomposed word is the context of café's n-gram
+  // list, ahead of the completions.
+  const std::string composed = shown(z.get(), "We like caf\u00E9 ");
+  EXPECT_TRUE(composed.starts_with("latte:5 the:5")) << composed;
+  EXPECT_EQ(shown(z.get(), "We like cafe\u0301 "), composed);
 }
 
 // ---------------------------------------------------------------------------

@@ -43,7 +43,7 @@ testsupport::AlbumSpec model(bool with_dictionary) {
         {"teh", 0x2000, 0, "the"},  // a magnet entry is no known word
         {"info@quillora.org"},
         {"hello"}, {"don't"}, {"'tis"}, {"teachers"}, {"room"}, {"was"}, {"I"}, {"think"},
-        {"fine"}, {"known"}, {"wait"}, {"arkiv"}, {"menyn"}, {"he"}, {"it"},
+        {"fine"}, {"known"}, {"wait"}, {"arkiv"}, {"menyn"}, {"he"}, {"it"}, {"café"}, {"schön"},
     };
     const std::vector<std::uint8_t> blob = testsupport::build_wordzest_blob(entries);
     s.wp2z = testsupport::DictionarySpec{std::string(blob.begin(), blob.end()),
@@ -151,8 +151,12 @@ TEST(UnknownWords, TypesetTextListsOnlyMisspellings) {
       {"'tis \u2019tis", ""},
       // Listed abbreviations behind a bracket.
       {"(e.g. the cat) (z.B. the cat)", ""},
+      // Letters written with a combining mark (e + U+0301, o + U+0308) are
+      // the letters that hold it.
+      {"the cafe\u0301 was scho\u0308n, the CAFE\u0301", ""},
       // Misspellings in the same places.
       {"He was \u201Chelo\u201D to me.", "helo\nme"},
+      {"the cafe\u0301s", "cafe\u0301s"},
       {"the teachrs\u2019 room, 'helo' \u2019helo", "teachrs\u2019\n'helo'\n\u2019helo"},
       {"It was\u2014I thnk\u2014fine, well\u2013knwn. Wiat\u2026", "thnk\nknwn\nWiat"},
       {"dont\u2019t \"Arkiv\"-mneyn -zorp- (i.e. the)", "dont\u2019t\n-mneyn\n-zorp-\ni.e"},
