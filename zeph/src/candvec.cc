@@ -35,6 +35,14 @@ void typographic_apostrophes(std::string& word) {
   word = std::move(out);
 }
 
+// The typed text as the lists write words: composed. Only text with a
+// character above U+00FF (a lead byte from 0xC4 on) can change.
+std::string composed_typed_text(std::string_view typed) {
+  const bool beyond_latin1 =
+      std::any_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
+  return beyond_latin1 ? wordloom::compose_text(typed) : std::string(typed);
+}
+
 // Whether `entry`, already in the list, is at least as good as a newcomer with
 // the same word, so that the newcomer is not wanted.
 bool at_least_as_good(const CandidateConcrete& entry, const CandidateConcrete& newcomer) {
@@ -46,9 +54,10 @@ bool at_least_as_good(const CandidateConcrete& entry, const CandidateConcrete& n
 
 Candvec::Candvec(const wordloom::Token& token, std::uint64_t limit, std::uint8_t language)
     : token_(token),
+      typed_(composed_typed_text(token.deref())),
       limit_(std::min(limit, kMaxLimit)),
       language_(language),
-      typed_case_(Capitalize::captype(token.deref())) {
+      typed_case_(Capitalize::captype(typed_)) {
   candidates_.reserve(capacity());
 }
 
@@ -75,7 +84,7 @@ void Candvec::adapt_case(std::string& word) const {
 }
 
 void Candvec::add_candidate(CandidateConcrete c) {
-  const std::string_view typed = token_.deref();
+  const std::string_view typed = typed_;
 
   adapt_case(c.word);
   typographic_apostrophes(c.word);

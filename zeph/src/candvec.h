@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wordloom/src/capitalize.h"
@@ -79,6 +80,10 @@ class Candvec {
   bool empty() const { return candidates_.empty(); }
 
   const wordloom::Token& token() const { return token_; }
+  // The typed token's effective text, composed: a letter written with a
+  // combining mark is the one character that holds it, as in the words that
+  // the lists offer. Candidates are compared with this text.
+  std::string_view typed_text() const { return typed_; }
   std::uint64_t limit() const { return limit_; }
   std::size_t capacity() const { return static_cast<std::size_t>(limit_) + 2; }
   bool at_capacity() const { return candidates_.size() >= capacity(); }
@@ -93,6 +98,7 @@ class Candvec {
 
   std::vector<CandidateConcrete> candidates_;
   wordloom::Token token_;
+  std::string typed_;
   std::uint64_t limit_ = 0;
   std::uint8_t language_ = 0;
   // The case class of the typed text, worked out once.

@@ -174,7 +174,9 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
       }
     }
     CandidateConcrete typed_word;
-    typed_word.word = std::string(typed);
+    // Offered composed, so that the same word found in a list is not
+    // offered a second time in its other form.
+    typed_word.word = std::string(list.typed_text());
     typed_word.wordlist = typed_list;
     list.add_candidate(std::move(typed_word));
 

@@ -660,6 +660,15 @@ TEST(PredictBeyondLatin1, LettersWithCombiningMarksAreTheComposedLetters) {
     EXPECT_EQ(r->typed_known, 1u);
     EXPECT_EQ(corrected(z.get(), text), "(null)");
   }
+  // The typed word is offered composed, once, and the words that begin with
+  // it do not differ from it: the same list as for the composed text.
+  const Result typed = predict(z.get(), "We like cafe\u0301");
+  const Result typed_composed = predict(z.get(), "We like caf\u00E9");
+  EXPECT_EQ(shown(*typed), shown(*typed_composed));
+  ASSERT_GE(typed->count, 1u);
+  EXPECT_STREQ(typed->candidates[0].word, "caf\u00E9");
+  EXPECT_EQ(typed->candidates[0].differs, 0);
+  EXPECT_EQ(typed->candidates[0].replace_len, 5u);  // the five characters the host holds
   // Before the caret, the decomposed word is the context of café's n-gram
   // list, ahead of the completions.
   const std::string composed = shown(z.get(), "We like caf\u00E9 ");
