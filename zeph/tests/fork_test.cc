@@ -17,17 +17,12 @@
 #include "testsupport/wordsource.h"
 #include "testsupport/wordzest_builder.h"
 #include "zeph/include/zeph.h"
+#include "zeph/tests/handles.h"
 
 namespace {
 
-struct EngineDeleter {
-  void operator()(Zeph* z) const { zeph_free(z); }
-};
-struct ResultDeleter {
-  void operator()(ZephPredictResult* r) const { zeph_predict_result_free(r); }
-};
-using Engine = std::unique_ptr<Zeph, EngineDeleter>;
-using Result = std::unique_ptr<ZephPredictResult, ResultDeleter>;
+using zeph_test::Engine;
+using zeph_test::Result;
 
 // An English model whose dictionary is long enough (9 000 entries, past the
 // 8 192 from which the phonetic search splits it into blocks on the pool)

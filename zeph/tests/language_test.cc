@@ -9,13 +9,11 @@
 #include "zeph/include/zeph.h"
 #include "zeph/src/capi.h"
 #include "zeph/src/lib.h"
+#include "zeph/tests/handles.h"
 
 namespace {
 
-struct EngineDeleter {
-  void operator()(Zeph* z) const { zeph_free(z); }
-};
-using Engine = std::unique_ptr<Zeph, EngineDeleter>;
+using zeph_test::Engine;
 using testsupport::Bytes;
 
 Bytes model(std::uint32_t language, const char* label, bool dated = true) {

@@ -17,27 +17,20 @@
 #include "testsupport/wordzest_builder.h"
 #include "zeph/include/zeph.h"
 #include "zeph/src/capi.h"
+#include "zeph/tests/handles.h"
 
 namespace {
 
+using zeph_test::Engine;
+using zeph_test::Result;
+using zeph_test::Res2;
+using zeph_test::Text;
 using testsupport::ZestEntry;
 
 constexpr std::uint32_t kSwedish = 0;
 constexpr std::uint32_t kEnglish = 1;
 constexpr std::uint32_t kGerman = 3;
 
-struct EngineDeleter {
-  void operator()(Zeph* z) const { zeph_free(z); }
-};
-struct ResultDeleter {
-  void operator()(ZephPredictResult* r) const { zeph_predict_result_free(r); }
-};
-struct Res2Deleter {
-  void operator()(ZephPredictRes2* r) const { zeph_predictres2_free(r); }
-};
-using Engine = std::unique_ptr<Zeph, EngineDeleter>;
-using Result = std::unique_ptr<ZephPredictResult, ResultDeleter>;
-using Res2 = std::unique_ptr<ZephPredictRes2, Res2Deleter>;
 
 // A language model: the dictionary, the first word list (completions), the
 // bigram lists (context word -> following words) and confusable sets. A
@@ -482,11 +475,6 @@ TEST(PredictSources, TypographicMarksBeforeTheTypedWord) {
 
 // ---------------------------------------------------------------------------
 // Automatic correction
-
-struct StringDeleter {
-  void operator()(char* s) const { zeph_free_string(s); }
-};
-using Text = std::unique_ptr<char, StringDeleter>;
 
 std::string corrected(Zeph* z, const char* text, std::int32_t variant_flag = 0) {
   const Text t(zeph_autocorrect(z, variant_flag, text));

@@ -14,17 +14,12 @@
 #include "testsupport/temp_dir.h"
 #include "zeph/include/zeph.h"
 #include "zeph/src/capi.h"
+#include "zeph/tests/handles.h"
 
 namespace {
 
-struct EngineDeleter {
-  void operator()(Zeph* z) const { zeph_free(z); }
-};
-struct ListDeleter {
-  void operator()(ZephSinglesList* l) const { zeph_singles_free_list(l); }
-};
-using Engine = std::unique_ptr<Zeph, EngineDeleter>;
-using List = std::unique_ptr<ZephSinglesList, ListDeleter>;
+using zeph_test::Engine;
+using zeph_test::List;
 
 class SinglesCapi : public ::testing::Test {
  protected:

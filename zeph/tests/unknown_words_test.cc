@@ -8,13 +8,11 @@
 #include "testsupport/langdata.h"
 #include "testsupport/wordzest_builder.h"
 #include "zeph/include/zeph.h"
+#include "zeph/tests/handles.h"
 
 namespace {
 
-struct EngineDeleter {
-  void operator()(Zeph* z) const { zeph_free(z); }
-};
-using Engine = std::unique_ptr<Zeph, EngineDeleter>;
+using zeph_test::Engine;
 
 // The result as a std::string, released; "(null)" for NULL.
 std::string take(char* text) {
