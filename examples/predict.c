@@ -2,8 +2,8 @@
  *
  *   predict [OPTIONS] MODEL [TEXT ...]
  *
- * Loads the language model in the file MODEL, adds the user words and user
- * magnets given as options, then takes each TEXT (or else each line of
+ * Loads the language model in the regular file MODEL, adds the user words and
+ * user magnets given as options, then takes each TEXT (or else each line of
  * standard input) as the text before the caret and prints the candidates for
  * the word being typed, its automatic correction and the words of the text
  * that no word list knows. The build writes a sample English model:
@@ -12,37 +12,46 @@
  *
  * The calls, in the order a program makes them, are numbered 1 to 7 below.
  * A text that is not valid UTF-8, which the library would take as the empty
- * text, is named on standard error and skipped. Exit status: 0, 1 when the
- * model cannot be loaded or a call fails, 2 for a wrong command line, 3 when
- * a text was skipped. Built on its own against the project's build:
+ * text, is named on standard error and skipped, and so is a line that holds
+ * a NUL byte, which the library would take as cut there. A MODEL that is
+ * not a regular file (a device, FIFO or folder, also behind a symbolic
+ * link) is refused before a byte is read. Exit status: 0, 1 when the model
+ * cannot be loaded or a call fails, 2 for a wrong command line, 3 when a
+ * text was skipped. Built on its own against the project's build:
  *
  *   cc -std=c11 -Izeph/include examples/predict.c -Lbuild/zeph -lzeph \
  *      -Wl,-rpath,build/zeph -o predict
  */
 #define _POSIX_C_SOURCE 200809L /* getline */
 #include <errno.h>
+#include <fcntl.h>
 #include <inttypes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "zeph.h"
 
 static const char usage_text[] =
     "usage: predict [OPTIONS] MODEL [TEXT ...]\n"
     "Predicts the word being typed at the end of each TEXT, or else of each line\n"
-    "of standard input, with the language model in the file MODEL.\n"
+    "of standard input, with the language model in the file MODEL (a regular\n"
+    "file, not a device, FIFO or folder).\n"
     "Options, before MODEL:\n"
     "  --word WORD       add a user word (repeatable)\n"
     "  --magnet FROM=TO  add a user magnet: typing FROM offers TO (repeatable)\n"
     "  --variant N       spelling variant, 1 or 2 (default 2)\n"
     "  --max N           candidates wanted, 1 to 10 (default 5)\n"
     "  --help            show this help and exit\n"
-    "A TEXT or line that is not valid UTF-8 is named on standard error and\n"
-    "skipped. Exit status: 0; 1 when MODEL cannot be loaded or a call fails;\n"
-    "2 for a wrong command line; 3 when a text was skipped.\n";
+    "A TEXT or line that is not valid UTF-8, or a line that holds a NUL byte,\n"
+    "is named on standard error and skipped. Exit status: 0; 1 when MODEL\n"
+    "cannot be loaded or a call fails; 2 for a wrong command line; 3 when a\n"
+    "text was skipped.\n";
 
-/* Exit status when every text was shown but some were not valid UTF-8. */
+/* Exit status when every text was shown but some were skipped: not valid
+ * UTF-8, or a line holding a NUL byte. */
 enum { kSkippedText = 3 };
 
 static int usage_error(const char *message, const char *arg) {
@@ -60,10 +69,33 @@ static int parse_number(const char *text, unsigned long low, unsigned long high,
   return errno == 0 && *end == '\0' && *out >= low && *out <= high;
 }
 
-/* The whole file in a buffer from malloc, or NULL (errno tells why). */
-static unsigned char *read_file(const char *path, size_t *len) {
-  FILE *file = fopen(path, "rb");
-  if (file == NULL) return NULL;
+/* The whole regular file in a buffer from malloc, or NULL: errno tells why,
+ * unless *not_regular is set because `path` names a device, FIFO, folder or
+ * the like. Such a file is refused before it is opened, so that a device is
+ * never opened; and checked again once open, without blocking (a FIFO put
+ * in its place meanwhile is not waited for), so that what is read is what
+ * was checked. */
+static unsigned char *read_file(const char *path, size_t *len, int *not_regular) {
+  struct stat st;
+  *not_regular = 0;
+  if (stat(path, &st) != 0) return NULL;
+  if (!S_ISREG(st.st_mode)) {
+    *not_regular = 1;
+    return NULL;
+  }
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return NULL;
+  FILE *file = NULL;
+  if (fstat(fd, &st) == 0) {
+    if (S_ISREG(st.st_mode)) file = fdopen(fd, "rb");
+    else *not_regular = 1;
+  }
+  if (file == NULL) {
+    int failed = errno;
+    close(fd);
+    errno = failed;
+    return NULL;
+  }
   unsigned char *data = NULL;
   size_t capacity = 0;
   int failed = 0;
@@ -234,7 +266,12 @@ static int run(Zeph *engine, int argc, char **argv) {
   /* 3. The language: the model file's bytes, read during the call only. */
   const char *model = argv[i];
   size_t len = 0;
-  unsigned char *data = read_file(model, &len);
+  int not_regular = 0;
+  unsigned char *data = read_file(model, &len, &not_regular);
+  if (data == NULL && not_regular) {
+    fprintf(stderr, "predict: MODEL %s is not a regular file\n", model);
+    return 1;
+  }
   if (data == NULL) {
     fprintf(stderr, "predict: cannot read %s: %s\n", model, strerror(errno));
     return 1;
@@ -269,6 +306,14 @@ static int run(Zeph *engine, int argc, char **argv) {
     ++number;
     if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
     if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+    /* getline counts every byte read; the library would stop at the first
+     * NUL and take the text before it for the whole line. */
+    if (strlen(line) != (size_t)n) {
+      fflush(stdout);
+      fprintf(stderr, "predict: line %lu of standard input holds a NUL byte; skipped\n", number);
+      skipped = 1;
+      continue;
+    }
     if (!valid_utf8(line)) {
       fflush(stdout);
       fprintf(stderr, "predict: line %lu of standard input is not valid UTF-8; skipped\n", number);

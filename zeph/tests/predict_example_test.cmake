@@ -13,14 +13,15 @@ set(failures 0)
 # check(<name> <status> <regex> [INPUT <file>] [STDOUT <regex>] ARGS
 # <arguments>...): the regex is matched against stdout when status is 0,
 # against stderr otherwise. STDOUT is for a run that fails after showing the
-# texts it could: its stdout must match that regex instead of being empty.
+# texts it could: its stdout must match that regex instead of being empty. A
+# run that has not ended after a minute (one waiting on a FIFO) fails.
 function(check name status regex)
   cmake_parse_arguments(PARSE_ARGV 3 case "" "INPUT;STDOUT" "ARGS")
   if(NOT case_INPUT)
     set(case_INPUT /dev/null)
   endif()
   execute_process(COMMAND ${PREDICT} ${case_ARGS}
-                  INPUT_FILE ${case_INPUT}
+                  INPUT_FILE ${case_INPUT} TIMEOUT 60
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(problem "")
   if(NOT rc STREQUAL status)
@@ -79,11 +80,34 @@ file(WRITE ${WORK}/not-utf8.txt "We ${not_utf8}\nI beleive\n")
 check(line_not_utf8 3 "^predict: line 1 of standard input is not valid UTF-8; skipped\n$"
       STDOUT "^text: \"I beleive\"\n.*autocorrect: believe\n"
       INPUT ${WORK}/not-utf8.txt ARGS ${MODEL})
+# A NUL byte in a line, which the library would take as the line's end, is
+# named the same way; the lines around it are shown. (CMake strings cannot
+# hold a NUL: printf writes it.)
+execute_process(COMMAND printf "We will recieve\\nI beleive\\000 zorp\\nI beleive\\n"
+                OUTPUT_FILE ${WORK}/nul.txt RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot write ${WORK}/nul.txt")
+endif()
+check(line_with_nul 3 "^predict: line 2 of standard input holds a NUL byte; skipped\n$"
+      STDOUT "^text: \"We will recieve\"\n.*autocorrect: receive\n.*text: \"I beleive\"\n.*autocorrect: believe\n"
+      INPUT ${WORK}/nul.txt ARGS ${MODEL})
 
 file(WRITE ${WORK}/damaged.album "not language data")
 check(missing_model 1 "cannot read .*no-such\\.album" ARGS ${WORK}/no-such.album "text")
 check(damaged_model 1 "damaged\\.album is not a language model" ARGS ${WORK}/damaged.album "text")
-check(model_is_a_folder 1 "cannot read " ARGS ${WORK} "text")
+# Only a regular file is read, and nothing else is opened: a device (which
+# would never end), a FIFO without a writer (which would never begin) and a
+# folder are refused with one line, links followed.
+file(REMOVE ${WORK}/fifo ${WORK}/link-to-zero)
+execute_process(COMMAND mkfifo ${WORK}/fifo RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot make the FIFO ${WORK}/fifo")
+endif()
+file(CREATE_LINK /dev/zero ${WORK}/link-to-zero SYMBOLIC)
+foreach(not_regular /dev/zero /dev/null ${WORK}/fifo ${WORK}/link-to-zero ${WORK})
+  check("model_not_regular ${not_regular}" 1 "^predict: MODEL ${not_regular} is not a regular file\n$"
+        ARGS ${not_regular} "text")
+endforeach()
 check(unknown_option 2 "unknown option --bogus" ARGS --bogus ${MODEL} "text")
 check(no_model 2 "no MODEL given" ARGS --max 3)
 check(missing_value 2 "missing value after --word" ARGS --word)
