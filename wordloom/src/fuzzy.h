@@ -33,7 +33,8 @@ class FuzzAlgos {
   constexpr Value value() const { return value_; }
   fuzzer::RuleSet rules() const;
 
-  // The prepared typed word, made once per search.
+  // The prepared typed word, made once per search: empty for a typed word
+  // that does not fit ISO-8859-1 even composed, which then matches nothing.
   Stringx prep_userword(std::string_view typed_utf8) const;
 
   // Cost 0..19 of the list word against the prepared typed word, or nullopt

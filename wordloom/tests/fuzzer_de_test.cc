@@ -111,6 +111,10 @@ TEST(GermanPreparation, LowerCasesFoldsLettersAndCollapsesRuns) {
       {"it\u2019s", "it's"},         // the encoder's apostrophes
       {"it\u2019\u2019s", "it's"},   // a run of them collapses first
       {"Ωmega", ""},                 // not ISO-8859-1: the empty word
+      {"STRAẞE", ""},                // even where the steps would make it fit:
+      {"HAŸ", ""},                   //   ẞ lower-cases to ß, Ÿ to ÿ,
+      {"cagé\u0301", ""},            //   é with a second acute becomes é,
+      {"tå\u0300", ""},              //   å with a grave ò
       {"\xFF", ""},                  // not UTF-8
       {"", ""},
   };

@@ -72,15 +72,20 @@ TEST(EnglishRules, Preparation) {
   const std::pair<const char*, const char*> cases[] = {
       {"Hello", "hello"},       {"HÄLLO", "hello"},  {"Æon", "eon"},    {"Café", "cafe"},
       {"Åsa", "osa"},           {"Øre", "öre"},      {"it´s", "it's"},  {"it\u2019s", "it's"},
-      {"ÜBER", "über"},         {"coööperate", "coööperate"},          {"STRAẞE", "straße"},
+      {"ÜBER", "über"},         {"coööperate", "coööperate"},
       {"Naïve", "naïve"},       {"bookkeeper", "bookkeeper"},          {"", ""},
+      {"Cafe\u0301", "cafe"},  // a letter written with its mark is prepared composed
   };
   for (const auto& [typed, prepared] : cases) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(transform_userword(typed), Encoder::encode(prepared));
   }
-  // Text that does not fit ISO-8859-1 after lower-casing, or is not UTF-8.
-  for (const char* typed : {"привет", "a€", "\xFF", "I\u0307"}) {
+  // Text that does not fit ISO-8859-1, or is not UTF-8, even where the
+  // lower-casing or a replacement would make it fit: ẞ and Ÿ lower-case to ß
+  // and ÿ; é or ä with a second acute becomes e with it (é), å with a grave
+  // o with it (ò).
+  for (const char* typed : {"привет", "a€", "\xFF", "I\u0307", "STRAẞE", "HAŸ", "cagé\u0301",
+                            "lä\u0301tte", "tå\u0300"}) {
     SCOPED_TRACE(typed);
     EXPECT_TRUE(transform_userword(typed).empty());
   }

@@ -60,12 +60,19 @@ TEST(SvPrepare, RewritesSpellingsThatSoundAlike) {
       {"kjol", "7ol"},
       {"7", "7"},
       {"sju7", "7u7"},
-      {"STRAẞE", "stra\xDF" "e"},  // full lower-casing: ẞ -> ß
       {"Köttbullar", "7\xF6tbular"},
       // Text that does not fit ISO-8859-1 gives the empty word; so does İ,
       // whose full lower-case mapping is i plus a combining dot.
       {"日本", ""},
       {"İ", ""},
+      // Nor does a word that the lower-casing or the replacements would make
+      // fit: ẞ lower-cases to ß, Ÿ to ÿ; é or ä with a second acute becomes
+      // e with it (é), å with a grave o with it (ò).
+      {"STRAẞE", ""},
+      {"HAŸ", ""},
+      {"cagé\u0301", ""},
+      {"lä\u0301tte", ""},
+      {"tå\u0300", ""},
       {"", ""},
       {"\xFF", ""},  // not UTF-8
   };

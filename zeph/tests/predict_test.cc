@@ -614,6 +614,14 @@ TEST(PredictBeyondLatin1, TypedWordAloneWithoutCorrection) {
       {"Hello \u2014", "\u2014:0", "(null)"},
       {"He said \u201C", "\u201C:0", "(null)"},
       {"It costs \u20AC", "\u20AC:0", "(null)"},
+      // Words that the phonetic preparation would make fit: é, ä or å with a
+      // second mark (e or o with that mark composes), Ÿ lower-cased to ÿ, ẞ
+      // to ß.
+      {"It costs caf\u00E9\u0301", "caf\u00E9\u0301:0", "(null)"},
+      {"I said l\u00E4\u0301tte", "l\u00E4\u0301tte:0", "(null)"},
+      {"I said th\u00E5\u0300t", "th\u00E5\u0300t:0", "(null)"},
+      {"THAŸ", "THAŸ:0", "(null)"},
+      {"It COSTẞ", "COSTẞ:0", "(null)"},
       // The user's own magnet for the typed text still applies.
       {"I say спасибо", "спасибо:0 thanks:0", "thanks"},
       // After a space the typed word is empty and the next words fill the list.

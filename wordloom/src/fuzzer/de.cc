@@ -314,7 +314,10 @@ bool relations_hold(const RowCode& code, const Bytes& w) {
 }  // namespace
 
 Stringx transform_userword(std::string_view typed_utf8) {
-  if (!utf8::valid(typed_utf8)) return {};
+  // A word that ISO-8859-1 cannot hold, even composed, matches nothing. The
+  // replacements below must not make it fit: é + U+0301 would become e +
+  // U+0301, which composes to é, and ẞ lower-cases to ß.
+  if (!Encoder::try_encode(typed_utf8)) return {};
   const std::string text = lower_text(typed_utf8);
 
   // æ and é become e, å becomes o, ß one s; then every run of equal

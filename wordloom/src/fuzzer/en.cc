@@ -130,7 +130,10 @@ std::optional<RuleMatch> match_window(const std::array<std::uint8_t, 12>& window
 
 Stringx transform_userword(std::string_view typed_utf8) {
   if (typed_utf8.size() > static_cast<std::size_t>(INT32_MAX)) return Stringx();
-  if (!utf8::valid(typed_utf8)) return Stringx();
+  // A word that ISO-8859-1 cannot hold, even composed, matches nothing. The
+  // replacements below must not make it fit: é + U+0301 would become e +
+  // U+0301, which composes to é, and Ÿ lower-cases to ÿ.
+  if (!Encoder::try_encode(typed_utf8)) return Stringx();
   // Full Unicode lower-case mapping (root locale).
   const std::string lowered = lower_text(typed_utf8);
   std::string prepared;

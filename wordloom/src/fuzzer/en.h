@@ -19,8 +19,9 @@ namespace wordloom::fuzzer::en {
 
 // Prepares a typed word (UTF-8) for comparison with list words: Unicode
 // lower-casing, then ä, æ and é become e, å becomes o, ø becomes ö and the
-// acute accent an apostrophe, then ISO-8859-1 encoding (empty when the text
-// does not fit).
+// acute accent an apostrophe, then ISO-8859-1 encoding. A typed word that
+// does not fit ISO-8859-1 (even composed) prepares to the empty word, whatever
+// the steps would make of it.
 Stringx transform_userword(std::string_view typed_utf8);
 
 // The step that applies at the State's position, or nullopt. Reads the

@@ -9,7 +9,6 @@
 #include "wordloom/src/encoder.h"
 #include "wordloom/src/fuzzer/dict_walk.h"
 #include "wordloom/src/unicase.h"
-#include "wordloom/src/utf8.h"
 
 namespace wordloom::fuzzer::sv {
 namespace {
@@ -326,7 +325,10 @@ std::optional<std::uint64_t> match_sj_tup(std::span<const std::uint8_t, 6> w, st
 }
 
 Stringx transform_userword(std::string_view typed_utf8) {
-  if (!utf8::valid(typed_utf8)) return Stringx();
+  // A word that ISO-8859-1 cannot hold, even composed, matches nothing. The
+  // replacements below must not make it fit: é + U+0301 would become e +
+  // U+0301, which composes to é.
+  if (!Encoder::try_encode(typed_utf8)) return Stringx();
   std::string text = lower_text(typed_utf8);
   replace_all(text, "ck", "k");
   replace_all(text, "x", "ks");

@@ -21,9 +21,11 @@
 namespace wordloom::fuzzer::sv {
 
 // Prepares a typed word (UTF-8): full Unicode lower-casing, then ck -> k,
-// x -> ks, ä/æ/é -> e, å -> o, z -> s, ´ -> ', encoding to ISO-8859-1 (empty
-// when the text does not fit), every sj/tj-sound spelling -> '7', and runs of
-// equal bytes collapsed to one. Allocates; runs once per search.
+// x -> ks, ä/æ/é -> e, å -> o, z -> s, ´ -> ', encoding to ISO-8859-1, every
+// sj/tj-sound spelling -> '7', and runs of equal bytes collapsed to one. A
+// typed word that does not fit ISO-8859-1 (even composed) prepares to the
+// empty word, whatever the steps would make of it. Allocates; runs once per
+// search.
 Stringx transform_userword(std::string_view typed_utf8);
 
 // Length of the sj/tj-sound spelling that starts at window[2], or nullopt.
