@@ -298,6 +298,10 @@ TEST(TerminalHost, HelpListsEveryOptionAndBadOptionsAreRefused) {
                              "--quit-wait-ms", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  // Every folder the actions remove files from is named under its option.
+  for (const char* folder : {"DIR/Applications", "DIR/Library", "DIR/Users/Shared", "DIR/etc", "DIR/.config"}) {
+    EXPECT_NE(help.out.find(folder), std::string::npos) << folder;
+  }
   EXPECT_EQ(runHost(tree.root().string(), "-h", input).out, help.out);
 
   tree.folder("r");
