@@ -1,6 +1,9 @@
 #include "wordloom/src/sentence.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "wordloom/src/unicase.h"
 
 namespace wordloom {
 
@@ -15,14 +18,16 @@ Token Sentence::last_word() const {
   return t;
 }
 
-std::optional<std::pair<Token, Token>> Sentence::last_two_words() const {
+std::optional<WordPair> Sentence::last_two_words() const {
   if (tokens_.size() < 2) return std::nullopt;
   const Token& a = tokens_[tokens_.size() - 2];
   const Token& b = tokens_.back();
   const Dfa& alpha = pattern_dfa(Pattern::Alpha);
-  if (potentially_matches(alpha, a.deref()) != kMatch) return std::nullopt;
-  if (potentially_matches(alpha, b.deref()) != kMatch) return std::nullopt;
-  return std::make_pair(a, b);
+  std::string a_text = compose_beyond_latin1(a.deref());
+  if (potentially_matches(alpha, a_text) != kMatch) return std::nullopt;
+  std::string b_text = compose_beyond_latin1(b.deref());
+  if (potentially_matches(alpha, b_text) != kMatch) return std::nullopt;
+  return WordPair{a, b, std::move(a_text), std::move(b_text)};
 }
 
 PredBases Sentence::pred_bases() const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,17 @@ class PredBases {
   std::size_t count_ = 0;
 };
 
+// The two words before the caret that may join into one (Sentence::
+// last_two_words): the tokens, which borrow the tokenized text, and their
+// effective texts composed the way the encoder reads them, so that a letter
+// written with a combining mark is the letter that holds it.
+struct WordPair {
+  Token first;
+  Token second;
+  std::string first_text;
+  std::string second_text;
+};
+
 // The tokens of the text before the caret, in text order: the word being
 // typed last (with `literal` set), at most two counted tokens before it,
 // possibly preceded by a sentence-start token. The tokens borrow the
@@ -47,9 +59,10 @@ class Sentence {
   // when the token directly follows a sentence start.
   Token last_word() const;
 
-  // The last two tokens when both effective texts are words of letters (the
-  // ALPHA pattern matched whole); nullopt otherwise.
-  std::optional<std::pair<Token, Token>> last_two_words() const;
+  // The last two tokens when both effective texts, composed, are words of
+  // letters (the ALPHA pattern matched whole: A-Z, a-z, U+00C0 to U+00FF);
+  // nullopt otherwise. "cafe" + U+0301 qualifies as "café" does.
+  std::optional<WordPair> last_two_words() const;
 
   // The last min(n, 3) tokens, then the last 2; nothing below two tokens.
   // Windows are taken as they are, placeholders and punctuation included.

@@ -73,4 +73,10 @@ std::string compose_text(std::string_view utf8) {
   return out;
 }
 
+std::string compose_beyond_latin1(std::string_view utf8) {
+  const bool beyond = std::any_of(utf8.begin(), utf8.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
+  return beyond ? compose_text(utf8) : std::string(utf8);
+}
+
 }  // namespace wordloom

@@ -44,6 +44,12 @@ std::string upper_text(std::string_view utf8);
 // returned unchanged. Thread-safe.
 std::string compose_text(std::string_view utf8);
 
+// compose_text for text that holds a character above U+00FF (a lead byte from
+// 0xC4 on), the only text that composition can change; any other text is
+// copied as it is without a trip through ICU. This is how the encoder reads
+// text. Thread-safe.
+std::string compose_beyond_latin1(std::string_view utf8);
+
 }  // namespace wordloom
 
 #endif  // WORDLOOM_SRC_UNICASE_H_

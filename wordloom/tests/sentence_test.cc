@@ -69,6 +69,12 @@ TEST(LastTwoWords, OnlyWordsOfLetters) {
       {"was\u2014I am", true, "I", "am"},
       {"I\u2014am", false, "", ""},  // a dash between them, as a comma would be
       {"am", false, "", ""},
+      // Letters written with a combining mark are read composed: café, schön.
+      {"cafe\u0301 bar", true, "caf\u00E9", "bar"},
+      {"so scho\u0308n", true, "so", "sch\u00F6n"},
+      // A mark with no composed form in ISO-8859-1 is no letter of a word.
+      {"cafe\u0301\u0301 bar", false, "", ""},
+      {"bar \u0141\u00F3d\u017A", false, "", ""},  // Łódź
   };
   const Tokenizer tok;
   for (const Case& c : cases) {
@@ -76,9 +82,11 @@ TEST(LastTwoWords, OnlyWordsOfLetters) {
     const auto pair = Sentence(tok.tokenize(c.text)).last_two_words();
     ASSERT_EQ(pair.has_value(), c.found);
     if (!pair) continue;
-    EXPECT_EQ(pair->first.deref(), c.a);
-    EXPECT_EQ(pair->second.deref(), c.b);
+    EXPECT_EQ(pair->first_text, c.a);
+    EXPECT_EQ(pair->second_text, c.b);
   }
+  // The tokens still borrow the text as it was typed.
+  EXPECT_EQ(Sentence(tok.tokenize("cafe\u0301 bar")).last_two_words()->first.text, "cafe\u0301");
   // A placeholder is never a word of letters, even when the text is.
   const Sentence s(std::vector<Token>{Token{"abc", T::Abbrev}, Token{"am", T::Word, true}});
   EXPECT_FALSE(s.last_two_words().has_value());

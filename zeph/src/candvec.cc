@@ -35,14 +35,6 @@ void typographic_apostrophes(std::string& word) {
   word = std::move(out);
 }
 
-// The typed text as the lists write words: composed. Only text with a
-// character above U+00FF (a lead byte from 0xC4 on) can change.
-std::string composed_typed_text(std::string_view typed) {
-  const bool beyond_latin1 =
-      std::any_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
-  return beyond_latin1 ? wordloom::compose_text(typed) : std::string(typed);
-}
-
 // Whether `entry`, already in the list, is at least as good as a newcomer with
 // the same word, so that the newcomer is not wanted.
 bool at_least_as_good(const CandidateConcrete& entry, const CandidateConcrete& newcomer) {
@@ -54,7 +46,8 @@ bool at_least_as_good(const CandidateConcrete& entry, const CandidateConcrete& n
 
 Candvec::Candvec(const wordloom::Token& token, std::uint64_t limit, std::uint8_t language)
     : token_(token),
-      typed_(composed_typed_text(token.deref())),
+      // The typed text as the lists write words: composed.
+      typed_(wordloom::compose_beyond_latin1(token.deref())),
       limit_(std::min(limit, kMaxLimit)),
       language_(language),
       typed_case_(Capitalize::captype(typed_)) {

@@ -2,6 +2,7 @@
 // every source in a fixed order and lets the candidate list rank them.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "wordloom/src/encoder.h"
 #include "wordloom/src/sentence.h"
 #include "wordloom/src/stringx.h"
+#include "wordloom/src/utf8.h"
 #include "wordloom/src/wordzest.h"
 #include "zeph/src/autocorrect.h"
 #include "zeph/src/lib.h"
@@ -107,6 +109,28 @@ std::uint64_t ngram_rank(std::string_view word, std::size_t typed_len, std::uint
     if (language == kEnglish && (last == 'e' || last == 'g')) return 1;
   }
   return 5;
+}
+
+// The characters of the host's text that a two-word join replaces: both
+// words and the white space between them, however their letters are written
+// (a letter with a combining mark counts as the two characters the host
+// holds). Both tokens borrow `text`; should they not, the words and one
+// character between them.
+std::size_t join_replace_len(std::string_view text, const wordloom::Token& first,
+                             const wordloom::Token& second) {
+  const auto at = [text](std::string_view piece) -> std::optional<std::size_t> {
+    const std::less_equal<const char*> le;
+    if (!le(text.data(), piece.data()) || !le(piece.data() + piece.size(), text.data() + text.size())) {
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(piece.data() - text.data());
+  };
+  const auto begin = at(first.text);
+  const auto second_at = at(second.text);
+  if (!begin || !second_at || *second_at < *begin + first.text.size()) {
+    return first.char_count() + second.char_count() + 1;
+  }
+  return wordloom::utf8::count(text.substr(*begin, *second_at + second.text.size() - *begin));
 }
 
 // Adds one batch of phonetic matches from a small word list (user words or a
@@ -284,16 +308,17 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
   // 7. The automatic correction.
   apply_autocorrection(list, options.autocorrect != 0);
 
-  // 8. Two words typed apart that the dictionary knows as one.
+  // 8. Two words typed apart that the dictionary knows as one. The words
+  // are read composed, as the lists hold words.
   if (const auto pair = sentence.last_two_words()) {
-    const std::string_view second = pair->second.deref();
+    const std::string_view second = pair->second_text;
     if (kJoinExclusions.find(second) == std::string_view::npos) {
-      std::string joined(pair->first.deref());
+      std::string joined = pair->first_text;
       joined.append(second);
       if (const auto entry = dict->find(joined, q.join)) {
         CandidateConcrete c;
         c.word = std::move(joined);
-        c.replace_len = entry->word().size() + 1;
+        c.replace_len = join_replace_len(text, pair->first, pair->second);
         c.autocorrect = (entry->attr() & kJoinAutocorrectBit) != 0 ? 1 : 0;
         c.wordlist = static_cast<std::uint8_t>(entry->wordlist_type());
         list.add_candidate(std::move(c));

@@ -679,7 +679,8 @@ TEST(PredictJoin, TwoTypedWordsThatTheDictionaryJoins) {
   Model m;
   m.language = kSwedish;
   m.dict = {{"water"}, {"fall"}, {"waterfall", 0x10}, {"sunbeam"}, {"sun"}, {"beam"},
-            {"fisken", 0x10}, {"fisk"}, {"sting", 0x10 | 0x20000}, {"ste"}};
+            {"fisken", 0x10}, {"fisk"}, {"sting", 0x10 | 0x20000}, {"ste"},
+            {"café"}, {"bar"}, {"cafébar", 0x10}};
   const Engine z = engine_with(m);
   Result r = predict(z.get(), "water fall");
   ASSERT_NE(find(*r, "waterfall"), nullptr);
@@ -697,6 +698,16 @@ TEST(PredictJoin, TwoTypedWordsThatTheDictionaryJoins) {
   ASSERT_NE(find(*r, "sting"), nullptr);
   EXPECT_EQ(find(*r, "sting")->autocorrect, 1);
   EXPECT_EQ(find(*r, "sting")->replace_len, 6u);
+  // Letters written with a combining mark join as the composed letters; the
+  // replace length counts the characters as the host holds them: e + U+0301
+  // is two.
+  for (const auto& [text, replace_len] : {std::pair{"caf\u00E9 bar", 8u}, {"cafe\u0301 bar", 9u},
+                                          {"cafe\u0301\tbar", 9u}}) {
+    SCOPED_TRACE(text);
+    r = predict(z.get(), text);
+    ASSERT_NE(find(*r, "caf\u00E9bar"), nullptr);
+    EXPECT_EQ(find(*r, "caf\u00E9bar")->replace_len, replace_len);
+  }
   // Not after punctuation or a number.
   EXPECT_EQ(find(*predict(z.get(), "water, fall"), "waterfall"), nullptr);
   EXPECT_EQ(find(*predict(z.get(), "2 fall"), "2fall"), nullptr);
