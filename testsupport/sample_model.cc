@@ -45,6 +45,16 @@ constexpr std::size_t kMaxIds = 0xFFFF;
 // Files of the fortunes package that hold no English prose.
 constexpr std::string_view kNotProse[] = {"ascii-art", "translate-me"};
 
+// The model's abbreviations, as the tokenizer compares them: whole, with
+// their dots, in the case written (a sentence's "E.g." is not one). Each is
+// kept as one token that ends no sentence, so "(e.g. this" is no unknown
+// "e.g" and no new sentence at "this". Only forms that seldom end a
+// sentence: not "No." or "in.", nor "Inc." or "U.S.", which end many.
+const std::vector<std::string> kAbbreviations = {
+    "e.g.", "i.e.", "etc.", "cf.",  "vs.",  "approx.", "a.m.", "p.m.", "Mr.",   "Mrs.",
+    "Ms.",  "Dr.",  "Prof.", "St.", "Jr.",  "Sr.",     "Mt.",  "Rev.", "Capt.", "Lt.",
+};
+
 // The fortunes of one file's text, appended to `out`.
 void split_fortunes(std::string_view file, std::vector<std::string>& out) {
   std::string fortune;
@@ -97,10 +107,13 @@ class Counts {
     within_.assign(words_.size(), 0);
   }
 
-  // First pass: each text as the tokenizer reads it, turned into word
-  // indexes and breaks; counts how often each word stands within sentences.
+  // First pass: each text as the model's tokenizer reads it, with its
+  // abbreviations, turned into word indexes and breaks; counts how often
+  // each word stands within sentences. An abbreviation is one token that
+  // the list does not hold ("Mr." is not "Mr"), so it breaks the context as
+  // it does for the reader, and the word after it continues the sentence.
   void read(const std::vector<std::string>& texts) {
-    const wordloom::Tokenizer tokenizer;  // the model has no abbreviations
+    const wordloom::Tokenizer tokenizer(kAbbreviations);
     for (const std::string& text : texts) {
       bool sentence_start = true;
       for (const wordloom::Token& t : tokenizer.tokens(text)) {
@@ -374,6 +387,7 @@ Bytes sample_english_model(const std::vector<std::string>& words, const std::vec
                         {"its", {2}},   {"it's", {2}}};
   s.confusable_sets = {"<their> belongs to them\n<there> in that place\n<they're> they are\n",
                        "<to> towards\n<too> also\n<two> 2\n", "<its> of it\n<it's> it is\n"};
+  s.abbreviations = kAbbreviations;
   return album_bytes(s);
 }
 

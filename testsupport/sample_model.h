@@ -6,7 +6,9 @@
 // Every word of a word list is in its compressed dictionary. Its first word
 // list, its n-gram vocabulary and its bigram and trigram lists are counted
 // from English text (the fortune files of Debian's fortunes package); only
-// its three confusable sets (their/there/they're, to/too/two, its/it's) are
+// its three confusable sets (their/there/they're, to/too/two, its/it's) and
+// its short list of abbreviations ("e.g.", "etc.", "Mr.", "a.m." and the
+// like, which the tokenizer keeps whole and which end no sentence) are
 // written by hand.
 #ifndef TESTSUPPORT_SAMPLE_MODEL_H_
 #define TESTSUPPORT_SAMPLE_MODEL_H_
@@ -43,15 +45,17 @@ std::vector<std::string> read_fortunes(const std::string& folder);
 // - the first word list: the most frequent words, ranked by count;
 // - the n-gram lists: for each word and pair of words, the words that follow
 //   them most often, scored by count.
-// Each text is read as the model's own tokenizer reads it. Only words that
-// `words` holds count, as `words` writes them: a text's word is taken as it
-// stands, except that a capitalized first word of a sentence is taken in
-// lower case when `words` holds that form and the texts do not write the
-// capitalized one more often within sentences ("It", "Will" count as "it",
-// "will"; "I", "John" stay). An n-gram never reaches across a sentence end,
-// a text's end, punctuation or a word that `words` does not hold. The same
-// inputs give the same bytes, whatever the order of the texts; empty when
-// no word fits ISO-8859-1.
+// Each text is read as the model's own tokenizer reads it, with the model's
+// abbreviations: one is a single token, with its dot, after which no
+// sentence begins ("Mr. Smith"). Only words that `words` holds count, as
+// `words` writes them: a text's word is taken as it stands, except that a
+// capitalized first word of a sentence is taken in lower case when `words`
+// holds that form and the texts do not write the capitalized one more often
+// within sentences ("It", "Will" count as "it", "will"; "I", "John" stay).
+// An n-gram never reaches across a sentence end, a text's end, punctuation
+// or a word that `words` does not hold (such as "Mr.", which is not "Mr").
+// The same inputs give the same bytes, whatever the order of the texts;
+// empty when no word fits ISO-8859-1.
 Bytes sample_english_model(const std::vector<std::string>& words, const std::vector<std::string>& texts);
 
 }  // namespace testsupport

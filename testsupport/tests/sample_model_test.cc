@@ -143,6 +143,24 @@ TEST(SampleModel, FirstWordOfASentenceTakesTheCaseUsedWithinSentences) {
   EXPECT_EQ(words_of(list_after(album, {"John"})), std::vector<std::string>{"ran"});
 }
 
+TEST(SampleModel, AnAbbreviationIsOneTokenAfterWhichTheSentenceGoesOn) {
+  // Were "e.g." and "Dr." cut at their dots, "It" and "Will" would begin
+  // sentences and count as "it" and "will".
+  const wordloom::Album album = load(times({"the cat ran, e.g. It ran. on Dr. Will sat."}, 2));
+  const std::map<std::string, int> first = first_list(album);
+  for (const char* kept : {"It", "Will"}) EXPECT_EQ(first.count(kept), 1u) << kept;
+  for (const char* merged : {"it", "will"}) EXPECT_EQ(first.count(merged), 0u) << merged;
+
+  // The reader keeps it whole behind a bracket, and no sentence starts.
+  const wordloom::Sentence context = album.tokenize("(e.g. this");
+  std::vector<std::string> tokens;
+  for (const wordloom::Token& t : context.tokens()) {
+    EXPECT_NE(t.kind, wordloom::TokenType::SentenceStart);
+    if (t.kind != wordloom::TokenType::Space) tokens.emplace_back(t.deref());
+  }
+  EXPECT_EQ(tokens, (std::vector<std::string>{"(", "e.g.", "this"}));
+}
+
 TEST(SampleModel, AContextHasTheListsOfItsMostFrequentForm) {
   // The reader looks "Will" up as "will": the lists are those of "will".
   const wordloom::Album album = load(times({"I will be on it.", "the will ran.", "on Will sat."}, 2));

@@ -66,6 +66,10 @@ check(user_magnet 0 "2\\. would \\(rank 0, autocorrect, differs\\)\n  autocorrec
 check(note_and_unknown_words 0
       "1\\. their \\(rank 0\\)\n      note: <their> belongs to them; <there> in that place; <they're> they are\n.*  unknown words: beleive, recieve\n$"
       ARGS --max 1 ${MODEL} "We beleive recieve their")
+# The model's abbreviations stay whole, even behind a bracket, and end no
+# sentence: "e.g" is not unknown and "this" is not capitalized.
+check(abbreviation 0 "1\\. this \\(rank 0\\)\n.*  autocorrect: \\(none\\)\n  unknown words: \\(none\\)\n$"
+      ARGS --max 1 ${MODEL} "(e.g. this")
 check(help 0 "^usage: predict " ARGS --help)
 
 # A text that is not valid UTF-8 (a lone byte 0xFF) is named on stderr and
