@@ -106,8 +106,12 @@ Result<Single> Single::from_textfile(const std::string& path, std::uint8_t lang,
   // each in turn, without shifting the list for every word of an unsorted
   // file.
   std::vector<Word<WpCustom>> words;
+  // A line that is not UTF-8 is skipped, and so is one that holds a NUL
+  // byte: the word would reach a caller's C string cut at the NUL.
   const auto add_line = [&words](std::string_view line) {
-    if (utf8::valid(line)) words.push_back({Stringx::from(line), 0});
+    if (line.find('\0') == std::string_view::npos && utf8::valid(line)) {
+      words.push_back({Stringx::from(line), 0});
+    }
   };
 
   // A line ends at a line feed, a carriage return, or the two together; the

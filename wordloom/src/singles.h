@@ -32,8 +32,8 @@ struct Single {
   // Reads one word per line through a single 8192-byte buffer. A line ends at
   // a line feed, a carriage return, or a carriage return and a line feed,
   // and the line end is dropped: no word keeps a carriage return. A last line
-  // without a line end is taken whole. Lines that are not valid UTF-8 are
-  // skipped; the rest go through Wordlist::add (sorted, no identical bytes,
+  // without a line end is taken whole. Lines that are not valid UTF-8 or
+  // hold a NUL byte are skipped; the rest go through Wordlist::add (sorted, no identical bytes,
   // no empty words, nothing outside ISO-8859-1). The single is enabled.
   // Fails with the open error when the file cannot be opened, at once when
   // the path (links followed) is not a regular file (a folder, FIFO, socket

@@ -48,6 +48,7 @@ TEST_F(SinglesTextFile, LinesBecomeSortedDistinctWords) {
       {"empty", "", {}},
       {"latin1_and_not", "café\n€uro\nnaïve\n", {"caf\xE9", "na\xEFve"}},
       {"bad_utf8_line_skipped", "good\n\xC3(\nfine\n", {"fine", "good"}},
+      {"nul_line_skipped", std::string("qal\0pha\nqal\n\0\nend", 17), {"end", "qal"}},
       {"tabs_kept", "a\tb\n", {"a\tb"}},
   };
   for (const auto& c : cases) {

@@ -92,7 +92,7 @@ typedef struct ZephPredictOptions {
 
 /* One candidate of a ZephPredictResult (32 bytes). */
 typedef struct ZephCandidate {
-  char* word;           /* the word offered; the empty text when it held a NUL */
+  char* word;           /* the word offered */
   uint32_t replace_len; /* characters before the caret that the word replaces */
   uint8_t unknown;      /* 1 when the word is in no word list */
   uint8_t autocorrect;  /* 1 for the automatic correction */
@@ -118,7 +118,7 @@ typedef struct ZephPredictResult {
  * candidates, best first; entries from `count` on, and always entry 10, are
  * NULL and 0. */
 typedef struct ZephPredictRes2 {
-  char* words[ZEPH_PREDICT_MAX + 1];     /* NULL for a word that held a NUL */
+  char* words[ZEPH_PREDICT_MAX + 1];
   uint64_t ranks[ZEPH_PREDICT_MAX + 1];
   uint64_t count;
   uint64_t typed_known; /* 1 when the typed word is in a word list */
@@ -128,8 +128,9 @@ typedef struct ZephPredictRes2 {
  * before the caret), at most options->max_candidates of them. Never NULL
  * (unless memory is exhausted): a NULL engine, options or text gives a record
  * with count 0, and a text that is not valid UTF-8 is taken as the empty
- * text. No language loaded: count 0. Release it with
- * zeph_predict_result_free; it stays valid after zeph_free. */
+ * text. No language loaded: count 0. A word that holds a NUL byte (a
+ * catalogue file or language data may hold one) is never offered. Release it
+ * with zeph_predict_result_free; it stays valid after zeph_free. */
 ZEPH_EXPORT ZephPredictResult* zeph_predict(Zeph* engine, const ZephPredictOptions* options,
                                             const char* text);
 
@@ -182,7 +183,9 @@ typedef struct ZephSinglesList {
 ZEPH_EXPORT int32_t zeph_singles_load(Zeph* engine, const char* path);
 
 /* Appends one enabled single read from a text file of one word per line; a
- * line ends at LF, CR or CRLF. A language code outside 1 to 6 is taken as 1.
+ * line ends at LF, CR or CRLF. A line that is not valid UTF-8, holds a NUL
+ * byte or a character that ISO-8859-1 lacks adds no word. A language code
+ * outside 1 to 6 is taken as 1.
  * -1 when the file cannot be opened or read, and at once when the path is not
  * a regular file (a folder, FIFO, socket or device); the singles are then
  * unchanged. */

@@ -77,6 +77,11 @@ void Candvec::adapt_case(std::string& word) const {
 }
 
 void Candvec::add_candidate(CandidateConcrete c) {
+  // A word that holds a NUL byte reaches the caller cut at the NUL, perhaps
+  // empty, and accepting it would replace the typed text with less. Any list
+  // may hold one (a catalogue file, language data), so none is offered.
+  if (c.word.find('\0') != std::string::npos) return;
+
   const std::string_view typed = typed_;
 
   adapt_case(c.word);

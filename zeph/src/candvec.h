@@ -54,6 +54,7 @@ class Candvec {
 
   // Adapts the candidate to the typed token and inserts it at its place, or
   // discards it:
+  //  - a word that holds a NUL byte is discarded at once;
   //  - its case follows the typed text (all capitals: the word in full
   //    capitals; capitalized, or lower case at a sentence start: the word
   //    capitalized), except for the first candidate of the list, which keeps

@@ -162,6 +162,17 @@ TEST(Candvec, ReplaceLengthDefaultsToTheTypedCharacters) {
   EXPECT_EQ(list.candidates()[1].replace_len, 9u);
 }
 
+TEST(Candvec, WordWithNulIsDiscarded) {
+  const Token token{"qal", TokenType::Word, true, false};
+  Candvec list(token, 10, 0);
+  for (const std::string& word : {std::string("qal\0pha", 7), std::string("\0", 1), std::string("qalpha")}) {
+    CandidateConcrete c;
+    c.word = word;
+    list.add_candidate(c);
+  }
+  EXPECT_EQ(show(list.candidates()), "qalpha:0");
+}
+
 TEST(Candvec, LimitAboveTenCountsAsTen) {
   const Token token{"a", TokenType::Word, true, false};
   Candvec list(token, 25, 0);

@@ -257,20 +257,33 @@ TEST(PredictRecords, RecordsOutliveTheEngineAndMoveToOtherThreads) {
   }).join();
 }
 
-TEST(PredictRecords, WordWithNulIsEmptyOrNull) {
-  // A single's text file may hold a NUL inside a line; the phrase completion
-  // then offers a word that no C text can carry.
+TEST(PredictRecords, WordWithNulIsNeverOffered) {
+  // A word holding a NUL would reach the caller cut at the NUL, here as the
+  // empty text with replace length 3: accepting it would erase the typing. A
+  // single's text file adds no word for such a line; a catalogue file (like
+  // language data) stores words as counted bytes and may hold one, which the
+  // list then never offers, as completion, phrase or phonetic match.
   testsupport::TempDir tmp;
-  const std::string path = tmp.write("phrases.txt", std::string("go on\0w\n", 8));
+  const std::string text_file = tmp.write("words.txt", std::string("qal\0pha\ngo on\0w\n", 17));
+  const std::string catalogue = (tmp.path() / "cat.bin").string();
+  ASSERT_TRUE(testsupport::write_file(
+      catalogue, testsupport::catalogue_bytes({testsupport::SingleSpec{
+                     1, "t", "d", {{std::string("qal\0pha", 7)}, {std::string("go on\0w", 8)}}, 1}})));
   const Engine z = engine_with(small_english());
-  ASSERT_EQ(zeph_singles_load_textfile(z.get(), path.c_str(), 2, "t", "d"), 0);
-  const Result r = predict(z.get(), "go o");
-  ASSERT_EQ(r->count, 2u);
-  EXPECT_STREQ(r->candidates[1].word, "");
-  const Res2 r2(zeph_predict2(z.get(), 3, 0, "go o"));
-  ASSERT_EQ(r2->count, 2u);
-  EXPECT_EQ(r2->words[1], nullptr);
-  EXPECT_EQ(r2->ranks[1], 0u);
+  // The candidates without any single.
+  const std::string qal = shown(z.get(), "qal");
+  const std::string go_o = shown(z.get(), "go o");
+  ASSERT_EQ(zeph_singles_load_textfile(z.get(), text_file.c_str(), 2, "t", "d"), 0);
+  EXPECT_EQ(z->engine.catalogue()[0].wordlist.size(), 0u);
+  ASSERT_EQ(zeph_singles_clear(z.get()), 0);
+  ASSERT_EQ(zeph_singles_load(z.get(), catalogue.c_str()), 0);
+  ASSERT_EQ(z->engine.catalogue()[0].wordlist.size(), 2u);
+  EXPECT_EQ(shown(z.get(), "qal"), qal);
+  EXPECT_EQ(shown(z.get(), "go o"), go_o);
+  for (const char* text : {"qal", "go o"}) {
+    const Res2 r2(zeph_predict2(z.get(), 10, 0, text));
+    for (std::uint64_t i = 0; i < r2->count; ++i) EXPECT_NE(r2->words[i], nullptr) << text;
+  }
 }
 
 // ---------------------------------------------------------------------------
