@@ -6,11 +6,14 @@
 // The build runs it to make build/sample/en.album from Debian's American
 // English list and the counts over Debian's fortune files. It fails, rather
 // than fall back to made-up words or no text as the benchmark does, when the
-// list or the fortunes cannot be read: a model on other words or other
-// counts would predict differently from the one the example's tests expect.
+// list or the fortunes cannot be read, and when any one fortune file cannot
+// be read (a dangling link, a FIFO, a file that cannot be opened or fails
+// while read), naming that file: a model on other words or fewer counts
+// would predict differently from the one the example's tests expect.
 //
-// Exit status: 0 when OUTPUT was written, 1 when the words or the fortunes
-// cannot be read or OUTPUT cannot be written, 2 for a wrong command line.
+// Exit status: 0 when OUTPUT was written, 1 when the words, the fortunes or
+// one fortune file cannot be read or OUTPUT cannot be written, 2 for a wrong
+// command line.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -86,7 +89,13 @@ int main(int argc, char** argv) {
                  words_path.c_str());
     return 1;
   }
-  const std::vector<std::string> texts = testsupport::read_fortunes(text_path);
+  testsupport::FortuneFileError unreadable;
+  const std::vector<std::string> texts = testsupport::read_fortunes(text_path, &unreadable);
+  if (!unreadable.file.empty()) {
+    std::fprintf(stderr, "make_sample_model: cannot read %s: %s\n", unreadable.file.c_str(),
+                 unreadable.reason.c_str());
+    return 1;
+  }
   if (texts.empty()) {
     std::fprintf(stderr,
                  "make_sample_model: cannot read any fortune from %s; the sample model's counts come from "

@@ -1,10 +1,16 @@
 #include "testsupport/sample_model.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -54,6 +60,45 @@ const std::vector<std::string> kAbbreviations = {
     "e.g.", "i.e.", "etc.", "cf.",  "vs.",  "approx.", "a.m.", "p.m.", "Mr.",   "Mrs.",
     "Ms.",  "Dr.",  "Prof.", "St.", "Jr.",  "Sr.",     "Mt.",  "Rev.", "Capt.", "Lt.",
 };
+
+// The whole of the regular file `path` in `text`; false with `reason` set
+// when it cannot be opened or read, or is no regular file. A FIFO or a
+// device is refused before it is opened, and the file checked again once
+// open, without blocking, so that no read waits on one put in its place.
+bool read_regular_file(const std::string& path, std::string& text, std::string& reason) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  const auto fail = [&](const char* why) {
+    reason = why;
+    ::close(fd);
+    return false;
+  };
+  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  text.clear();
+  std::array<char, 1 << 16> buf;
+  for (;;) {
+    const ssize_t got = ::read(fd, buf.data(), buf.size());
+    if (got == 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(std::strerror(errno));
+    text.append(buf.data(), static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
 
 // The fortunes of one file's text, appended to `out`.
 void split_fortunes(std::string_view file, std::vector<std::string>& out) {
@@ -222,20 +267,34 @@ void sort_followers(Followers& f) {
 
 }  // namespace
 
-std::vector<std::string> read_fortunes(const std::string& folder) {
-  std::vector<std::filesystem::path> files;
+std::vector<std::string> read_fortunes(const std::string& folder, FortuneFileError* error) {
+  const auto failed = [error](std::string file, std::string reason) {
+    if (error != nullptr) *error = FortuneFileError{std::move(file), std::move(reason)};
+    return std::vector<std::string>();
+  };
+  // A folder that cannot be opened holds no fortune file; one that fails
+  // while it is listed may have held more.
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find('.') != std::string::npos || !entry.is_regular_file(ec)) continue;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return {};
+  std::vector<std::filesystem::path> files;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find('.') != std::string::npos) continue;
     if (std::find(std::begin(kNotProse), std::end(kNotProse), name) != std::end(kNotProse)) continue;
-    files.push_back(entry.path());
+    // A folder, or a link to one, is no fortune file; anything else without
+    // an extension is, and must be read.
+    std::error_code type_ec;
+    if (it->is_directory(type_ec)) continue;
+    files.push_back(it->path());
   }
+  if (ec) return failed(folder, ec.message());
   std::sort(files.begin(), files.end());
   std::vector<std::string> fortunes;
+  std::string text;
+  std::string reason;
   for (const std::filesystem::path& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!read_regular_file(file.string(), text, reason)) return failed(file.string(), reason);
     split_fortunes(text, fortunes);
   }
   return fortunes;

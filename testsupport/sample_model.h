@@ -28,14 +28,26 @@ inline constexpr char kAmericanEnglishWords[] = "/usr/share/dict/american-englis
 // the text that the sample model's counts come from.
 inline constexpr char kFortuneFolder[] = "/usr/share/games/fortunes";
 
+// A fortune file that read_fortunes could not read: its path, as the folder
+// was given joined with its name, and why.
+struct FortuneFileError {
+  std::string file;
+  std::string reason;
+};
+
 // The fortunes of the English fortune files in `folder`, one text each, file
-// by file in the order of their names: every regular file whose name has no
+// by file in the order of their names: every file whose name has no
 // extension (the .dat indexes and .u8 links have one) except "ascii-art"
-// (drawings) and "translate-me" (Latin and French). A line "%" ends a
-// fortune. Overstruck text (a character, a backspace, another character)
-// keeps the last character; any other control character but the line feed
-// reads as a space. Empty when no such file can be read.
-std::vector<std::string> read_fortunes(const std::string& folder);
+// (drawings) and "translate-me" (Latin and French); a folder, or a link to
+// one, is passed over. A line "%" ends a fortune. Overstruck text (a
+// character, a backspace, another character) keeps the last character; any
+// other control character but the line feed reads as a space. Empty when
+// the folder cannot be opened, and when one of its fortune files cannot be
+// read (a dangling symbolic link, a FIFO or device, a file that cannot be
+// opened or fails while read): fortunes of the other files alone would
+// count to another model. `error`, when given, then names that file (or
+// the folder, when listing it fails).
+std::vector<std::string> read_fortunes(const std::string& folder, FortuneFileError* error = nullptr);
 
 // The plain (not sealed) English language data made from `words` (UTF-8,
 // normally the lines of kAmericanEnglishWords; words that do not fit

@@ -1,8 +1,11 @@
 #include "testsupport/sample_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -188,6 +191,46 @@ TEST(SampleModel, ReadsTheFortunesOfTheProseFilesByName) {
   EXPECT_EQ(read_fortunes(dir.path().string()),
             (Texts{"One.\n", "Word\n", "Bell  rings\n", "Second file.\n"}));
   EXPECT_TRUE(read_fortunes((dir.path() / "none").string()).empty());
+}
+
+TEST(SampleModel, AFortuneFileThatCannotBeReadGivesNoFortunesAndIsNamed) {
+  namespace fs = std::filesystem;
+  // Passed over: a folder, a link to one, a dangling link with an extension.
+  const auto with_skipped = [](const TempDir& dir) {
+    dir.write("a", "One.\n");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_directory_symlink(dir.path() / "sub", dir.path() / "folder-link");
+    fs::create_symlink("gone", dir.path() / "a.u8");
+  };
+  {
+    const TempDir dir;
+    with_skipped(dir);
+    FortuneFileError error;
+    EXPECT_EQ(read_fortunes(dir.path().string(), &error), Texts{"One.\n"});
+    EXPECT_EQ(error.file, "");
+  }
+  // A file that cannot be read takes every fortune with it (a count over the
+  // rest would be another model); one that is not regular is never opened,
+  // so a FIFO without a writer does not block.
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  } cases[] = {
+      {"dangling link", [](const fs::path& b) { fs::create_symlink("gone", b); }, "No such file or directory"},
+      {"FIFO", [](const fs::path& b) { ASSERT_EQ(::mkfifo(b.c_str(), 0600), 0); }, "not a regular file"},
+      {"link to a device", [](const fs::path& b) { fs::create_symlink("/dev/null", b); }, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const TempDir dir;
+    with_skipped(dir);
+    c.make(dir.path() / "b");
+    FortuneFileError error;
+    EXPECT_TRUE(read_fortunes(dir.path().string(), &error).empty()) << c.what;
+    EXPECT_EQ(error.file, (dir.path() / "b").string()) << c.what;
+    EXPECT_EQ(error.reason, c.reason) << c.what;
+    EXPECT_TRUE(read_fortunes(dir.path().string()).empty()) << c.what;
+  }
 }
 
 }  // namespace
