@@ -1,16 +1,9 @@
-# Writes build_info.cc with the build's UTC time stamp and revision. Runs at
-# every build (see zeph/CMakeLists.txt); OUT and SOURCE_DIR are passed in.
+# Writes build_info.cc with the build's UTC time stamp and the revision that
+# revision.cmake wrote to REVISION_FILE. Runs whenever the revision or any of
+# the library's other objects has changed (see zeph/CMakeLists.txt); OUT and
+# REVISION_FILE are passed in.
 string(TIMESTAMP stamp "%Y-%m-%d %H:%M:%S.%f +00:00" UTC)
-execute_process(
-  COMMAND git describe --tags --long --always --dirty
-  WORKING_DIRECTORY "${SOURCE_DIR}"
-  OUTPUT_VARIABLE revision
-  OUTPUT_STRIP_TRAILING_WHITESPACE
-  RESULT_VARIABLE git_status
-  ERROR_QUIET)
-if(NOT git_status EQUAL 0 OR revision STREQUAL "")
-  set(revision "unknown")
-endif()
+file(READ "${REVISION_FILE}" revision)
 string(REPLACE "\\" "\\\\" revision "${revision}")
 string(REPLACE "\"" "\\\"" revision "${revision}")
 file(WRITE "${OUT}.tmp"
