@@ -33,8 +33,9 @@ struct Single {
   // a line feed, a carriage return, or a carriage return and a line feed,
   // and the line end is dropped: no word keeps a carriage return. A last line
   // without a line end is taken whole. Lines that are not valid UTF-8 or
-  // hold a NUL byte are skipped; the rest go through Wordlist::add (sorted, no identical bytes,
-  // no empty words, nothing outside ISO-8859-1). The single is enabled.
+  // hold a NUL byte are skipped; the rest go through Wordlist::add (sorted,
+  // no identical bytes, no empty words, nothing outside ISO-8859-1). The
+  // single is enabled.
   // Fails with the open error when the file cannot be opened, at once when
   // the path (links followed) is not a regular file (a folder, FIFO, socket
   // or device), and as a whole on a read error in the middle of the file.

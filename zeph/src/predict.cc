@@ -2,7 +2,6 @@
 // every source in a fixed order and lets the candidate list rank them.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,23 +113,12 @@ std::uint64_t ngram_rank(std::string_view word, std::size_t typed_len, std::uint
 // The characters of the host's text that a two-word join replaces: both
 // words and the white space between them, however their letters are written
 // (a letter with a combining mark counts as the two characters the host
-// holds). Both tokens borrow `text`; should they not, the words and one
-// character between them.
-std::size_t join_replace_len(std::string_view text, const wordloom::Token& first,
-                             const wordloom::Token& second) {
-  const auto at = [text](std::string_view piece) -> std::optional<std::size_t> {
-    const std::less_equal<const char*> le;
-    if (!le(text.data(), piece.data()) || !le(piece.data() + piece.size(), text.data() + text.size())) {
-      return std::nullopt;
-    }
-    return static_cast<std::size_t>(piece.data() - text.data());
-  };
-  const auto begin = at(first.text);
-  const auto second_at = at(second.text);
-  if (!begin || !second_at || *second_at < *begin + first.text.size()) {
-    return first.char_count() + second.char_count() + 1;
-  }
-  return wordloom::utf8::count(text.substr(*begin, *second_at + second.text.size() - *begin));
+// holds). Both tokens borrow the text being predicted, the first before the
+// second, so the run between them is a piece of it.
+std::size_t join_replace_len(const wordloom::Token& first, const wordloom::Token& second) {
+  const char* begin = first.text.data();
+  const char* end = second.text.data() + second.text.size();
+  return wordloom::utf8::count(std::string_view(begin, static_cast<std::size_t>(end - begin)));
 }
 
 // Adds one batch of phonetic matches from a small word list (user words or a
@@ -318,7 +306,7 @@ Candvec Zeph::predict(const ZephPredictOptions& options, std::string_view text) 
       if (const auto entry = dict->find(joined, q.join)) {
         CandidateConcrete c;
         c.word = std::move(joined);
-        c.replace_len = join_replace_len(text, pair->first, pair->second);
+        c.replace_len = join_replace_len(pair->first, pair->second);
         c.autocorrect = (entry->attr() & kJoinAutocorrectBit) != 0 ? 1 : 0;
         c.wordlist = static_cast<std::uint8_t>(entry->wordlist_type());
         list.add_candidate(std::move(c));
