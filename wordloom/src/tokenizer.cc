@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "wordloom/src/capitalize.h"
+#include "wordloom/src/unicase.h"
 #include "wordloom/src/utf8.h"
 
 namespace wordloom {
@@ -314,10 +315,14 @@ TokenType TokenType::classify(std::string_view t, bool partial) {
 
 std::size_t Token::char_count() const { return utf8::count(deref()); }
 
-bool Token::has_repeated_char() const {
+namespace {
+
+// Whether, after full lower-casing, some character of `text` occurs three
+// times in a row.
+bool repeats_a_char(std::string_view text) {
   char buf[256];
   std::string heap;
-  const std::string_view lower = full_lower(deref(), buf, sizeof buf, heap);
+  const std::string_view lower = full_lower(text, buf, sizeof buf, heap);
   std::int32_t last = -1;
   int run = 0;
   std::size_t pos = 0;
@@ -333,9 +338,18 @@ bool Token::has_repeated_char() const {
   return false;
 }
 
+}  // namespace
+
+// Both checks read the effective text composed, as the encoder reads it: a
+// letter written with a combining mark ("e" + U+0300) is the letter that holds
+// it, so "clientèèèle" gets the same answer however its è were typed. Only
+// text with a character above U+00FF is composed; other text is copied as is.
+bool Token::has_repeated_char() const { return repeats_a_char(compose_beyond_latin1(deref())); }
+
 bool Token::can_be_autocorrected() const {
-  const CapType c = Capitalize::captype(deref());
-  return (c == CapType::Lowercase || c == CapType::Capitalized) && !has_repeated_char();
+  const std::string text = compose_beyond_latin1(deref());
+  const CapType c = Capitalize::captype(text);
+  return (c == CapType::Lowercase || c == CapType::Capitalized) && !repeats_a_char(text);
 }
 
 std::ostream& operator<<(std::ostream& out, const Token& token) { return out << token.deref(); }

@@ -181,10 +181,12 @@ struct Token {
   std::size_t char_count() const;
 
   // Whether, after full Unicode lower-casing, some character of the effective
-  // text occurs three times in a row (Helllo, AaA).
+  // text occurs three times in a row (Helllo, AaA). The text is read composed,
+  // as the encoder reads it: "e" + U+0300 three times is "èèè".
   bool has_repeated_char() const;
 
-  // Lower case or capitalized, and no character repeated three times.
+  // Lower case or capitalized, and no character repeated three times (both
+  // read from the composed text).
   bool can_be_autocorrected() const;
 
   // Field-by-field identity, for tests and containers.

@@ -515,6 +515,11 @@ TEST(TokenText, RepeatedCharactersAndAutocorrection) {
       {"hELLO", false, false}, {"Helllo", true, false}, {"AaA", true, false},
       {"aa", false, true},     {"a", false, true},      {"", false, false},
       {"\xC3\x84\xC3\xA4\xC3\x84x", true, false},  // ÄäÄx
+      // Letters written with a combining mark count as the composed letters.
+      {"cliente\u0300e\u0300e\u0300le", true, false},
+      {"smo\u0308o\u0308O\u0308r", true, false},
+      {"cliente\u0300le", false, true},
+      {"Cafe\u0301", false, true},
       {"12", false, false},
   };
   for (const Case& c : cases) {
