@@ -3,15 +3,34 @@
 # from what OUT holds, so that the build time stamp (build_info.cmake) and the
 # library are made again only when the revision or the code has changed. Runs
 # at every build (see zeph/CMakeLists.txt); OUT and SOURCE_DIR are passed in.
+#
+# The revision is taken only from a work tree whose top level is SOURCE_DIR
+# itself: a copy of the sources without .git (an unpacked tarball) that lies
+# inside some other work tree is "unknown", not that tree's revision.
+cmake_minimum_required(VERSION 3.25)
+set(revision "unknown")
 execute_process(
-  COMMAND git describe --tags --long --always --dirty
+  COMMAND git rev-parse --show-toplevel
   WORKING_DIRECTORY "${SOURCE_DIR}"
-  OUTPUT_VARIABLE revision
+  OUTPUT_VARIABLE top
   OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE git_status
   ERROR_QUIET)
-if(NOT git_status EQUAL 0 OR revision STREQUAL "")
-  set(revision "unknown")
+if(git_status EQUAL 0 AND NOT top STREQUAL "")
+  file(REAL_PATH "${top}" top)
+  file(REAL_PATH "${SOURCE_DIR}" source)
+  if(top STREQUAL source)
+    execute_process(
+      COMMAND git describe --tags --long --always --dirty
+      WORKING_DIRECTORY "${SOURCE_DIR}"
+      OUTPUT_VARIABLE described
+      OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE git_status
+      ERROR_QUIET)
+    if(git_status EQUAL 0 AND NOT described STREQUAL "")
+      set(revision "${described}")
+    endif()
+  endif()
 endif()
 set(old "")
 if(EXISTS "${OUT}")
