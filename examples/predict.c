@@ -17,10 +17,18 @@
  * not a regular file (a device, FIFO or folder, also behind a symbolic
  * link) is refused before a byte is read. Exit status: 0, 1 when the model
  * cannot be loaded or a call fails, 2 for a wrong command line, 3 when a
- * text was skipped. Built on its own against the project's build:
+ * text was skipped. Built on its own against an installed libzeph (cmake
+ * --install build --prefix DIR, with PKG_CONFIG_PATH=DIR/lib/pkgconfig
+ * unless DIR is /usr or /usr/local), from any folder:
  *
- *   cc -std=c11 -Izeph/include examples/predict.c -Lbuild/zeph -lzeph \
- *      -Wl,-rpath,build/zeph -o predict
+ *   cc -std=c11 predict.c $(pkg-config --cflags --libs zeph) \
+ *      -Wl,-rpath,"$(pkg-config --variable=libdir zeph)" -o predict
+ *
+ * or against the project's build tree, Q being the project's absolute folder
+ * (the absolute run path lets the program run from any folder):
+ *
+ *   cc -std=c11 -I"$Q/zeph/include" "$Q/examples/predict.c" -L"$Q/build/zeph" \
+ *      -lzeph -Wl,-rpath,"$Q/build/zeph" -o predict
  */
 #define _POSIX_C_SOURCE 200809L /* getline */
 #include <errno.h>
@@ -39,7 +47,7 @@ static const char usage_text[] =
     "Predicts the word being typed at the end of each TEXT, or else of each line\n"
     "of standard input, with the language model in the file MODEL (a regular\n"
     "file, not a device, FIFO or folder).\n"
-    "Options, before MODEL:\n"
+    "Options come before MODEL; every argument after MODEL is a TEXT.\n"
     "  --word WORD       add a user word (repeatable)\n"
     "  --magnet FROM=TO  add a user magnet: typing FROM offers TO (repeatable)\n"
     "  --variant N       spelling variant, 1 or 2 (default 2)\n"

@@ -281,8 +281,10 @@ int main(int argc, char** argv) {
     wordloom::Result<prefpane::HostOptions> parsed =
         prefpane::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), cwd);
     if (!parsed.ok()) {
-      // The usage first, so that the reason stays in sight at its end.
-      std::cerr << prefpane::kHostUsage << "\nquillora-preferences: " << parsed.error() << "\n";
+      // The fault and where the options are told; the whole usage would push
+      // the reason out of sight.
+      std::cerr << "quillora-preferences: " << parsed.error() << "\n"
+                << "Try 'quillora-preferences --help' for the options.\n";
       return 2;
     }
     prefpane::HostOptions& o = *parsed;

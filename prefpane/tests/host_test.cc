@@ -323,8 +323,12 @@ TEST(TerminalHost, HelpListsEveryOptionAndBadOptionsAreRefused) {
   for (const Case& c : cases) {
     const platform::TaskOutcome o = runHost(tree.root().string(), c.args, input);
     EXPECT_NE(o.status, 0) << c.args;
-    EXPECT_NE(o.err.find(c.says), std::string::npos) << c.args << ": " << o.err;
-    EXPECT_NE(o.err.find("usage: quillora-preferences"), std::string::npos) << c.args;
+    EXPECT_EQ(o.status, 2) << c.args;
+    // One line naming the fault, then a hint at --help; not the whole usage.
+    const std::string firstLine = o.err.substr(0, o.err.find('\n'));
+    EXPECT_TRUE(firstLine.starts_with("quillora-preferences: ")) << c.args << ": " << o.err;
+    EXPECT_NE(firstLine.find(c.says), std::string::npos) << c.args << ": " << o.err;
+    EXPECT_EQ(o.err.substr(firstLine.size()), "\nTry 'quillora-preferences --help' for the options.\n") << c.args;
     EXPECT_EQ(o.out.find("Quillora Preferences"), std::string::npos) << c.args;  // never started
   }
 }

@@ -6,9 +6,12 @@
  *
  * Conventions of every function below:
  * - Texts are NUL-terminated UTF-8. A NULL engine, a NULL text and a text that
- *   is not valid UTF-8 make a call fail, unless its comment says otherwise.
+ *   is not valid UTF-8 make a call fail, unless its comment says otherwise
+ *   (zeph_predict and zeph_unknown_words read a text that is not valid UTF-8
+ *   as the empty text).
  * - Status results are 0 for success and -1 for failure; pointer results are
- *   NULL on failure. A failed call leaves the engine unchanged.
+ *   NULL on failure, except zeph_predict, which gives a record with count 0.
+ *   A failed call leaves the engine unchanged.
  * - No call ends or aborts the host process, whatever its arguments.
  * - The engine holds no lock: serialise the calls on one engine. Separate
  *   engines may be used from separate threads.
@@ -45,8 +48,10 @@ ZEPH_EXPORT Zeph* zeph_new(void);
 /* Releases the engine and everything it owns. NULL is ignored. */
 ZEPH_EXPORT void zeph_free(Zeph* engine);
 
-/* "Built: <UTC build time>, Git: (<revision>)". Owned by the engine, valid
- * until zeph_free; do not release it. NULL for a NULL engine. */
+/* "Built: <UTC build time>, Git: (<revision>)": the revision is what git
+ * describes for the project's own checkout, "unknown" for sources built
+ * outside one. Owned by the engine, valid until zeph_free; do not release
+ * it. NULL for a NULL engine. */
 ZEPH_EXPORT const char* zeph_version(const Zeph* engine);
 
 /* Adds a user word at its sorted place. A word already present (same bytes),
@@ -221,10 +226,15 @@ typedef struct ZephLookupOptions {
 /* The words of `text` that neither the loaded dictionary nor the user words
  * (in any case) know, in text order and repeated as often as they occur,
  * joined by line feeds with none at the end; the empty text when there are
- * none. Words, e-mail addresses and URLs are checked; numbers, dates,
- * initials, the language's abbreviations, punctuation and anything without a
- * letter never count as unknown. A word ending with "-" is looked up without
- * it. A run of 101 bytes or more without white space is skipped. A text that
+ * none. Words, e-mail addresses and URLs are checked. Never listed: numbers
+ * (digits alone, with an optional sign in front and single "." or ","
+ * between digits: 42, -5, 1,000.50, 12.5.2024), initials (one capital letter
+ * A-Z with a full stop: "J.", so "J. R. R." lists nothing), one small letter
+ * a-z with a full stop, the language's abbreviations, punctuation, and
+ * anything without a letter (2024-01-05). Anything else that holds a letter
+ * is a word: "1st" and "2nd" are listed when unknown, and so is "J.R.R" of
+ * "J.R.R." (its last full stop is punctuation). A word ending with "-" is
+ * looked up without it. A run of 101 bytes or more without white space is skipped. A text that
  * is not valid UTF-8 is read as the empty text. NULL for a NULL engine or
  * text, or when no dictionary is loaded. Release the result with
  * zeph_free_string. */
