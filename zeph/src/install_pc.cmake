@@ -13,5 +13,8 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(pc_${name} "\${prefix}/${ZEPH_${dir}}")
   endif()
 endforeach()
+# A relative --prefix is taken from the working directory, as the install
+# itself takes it; pkg-config needs it absolute.
 set(pc_prefix "${CMAKE_INSTALL_PREFIX}")
+cmake_path(ABSOLUTE_PATH pc_prefix BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
 configure_file("${ZEPH_PC_IN}" "${ZEPH_PC_OUT}" @ONLY)

@@ -28,8 +28,9 @@ function(run what)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
-# What a user runs, from its own folder.
-run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# What a user runs, from its own folder; the prefix relative to it, which
+# zeph.pc must still name absolute.
+run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ../prefix)
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
 message(STATUS "installed under ${prefix}: ${installed}")
