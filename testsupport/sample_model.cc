@@ -52,13 +52,17 @@ constexpr std::size_t kMaxIds = 0xFFFF;
 constexpr std::string_view kNotProse[] = {"ascii-art", "translate-me"};
 
 // The model's abbreviations, as the tokenizer compares them: whole, with
-// their dots, in the case written (a sentence's "E.g." is not one). Each is
+// their dots, in the case written, so every form meant is listed. Each is
 // kept as one token that ends no sentence, so "(e.g. this" is no unknown
 // "e.g" and no new sentence at "this". Only forms that seldom end a
-// sentence: not "No." or "in.", nor "Inc." or "U.S.", which end many.
+// sentence: not "No." or "in.", nor "Inc." or "U.S.", which end many. The
+// lower-case ones that also begin sentences are listed capitalized too
+// ("E.g. this" reads as "e.g. this"); "Etc.", "Vs.", "A.m." and "P.m."
+// hardly begin one, and "etc." and "p.m." end many.
 const std::vector<std::string> kAbbreviations = {
     "e.g.", "i.e.", "etc.", "cf.",  "vs.",  "approx.", "a.m.", "p.m.", "Mr.",   "Mrs.",
     "Ms.",  "Dr.",  "Prof.", "St.", "Jr.",  "Sr.",     "Mt.",  "Rev.", "Capt.", "Lt.",
+    "E.g.", "I.e.", "Cf.",  "Approx.",
 };
 
 // The whole of the regular file `path` in `text`; false with `reason` set

@@ -154,14 +154,26 @@ TEST(SampleModel, AnAbbreviationIsOneTokenAfterWhichTheSentenceGoesOn) {
   for (const char* kept : {"It", "Will"}) EXPECT_EQ(first.count(kept), 1u) << kept;
   for (const char* merged : {"it", "will"}) EXPECT_EQ(first.count(merged), 0u) << merged;
 
-  // The reader keeps it whole behind a bracket, and no sentence starts.
-  const wordloom::Sentence context = album.tokenize("(e.g. this");
-  std::vector<std::string> tokens;
-  for (const wordloom::Token& t : context.tokens()) {
-    EXPECT_NE(t.kind, wordloom::TokenType::SentenceStart);
-    if (t.kind != wordloom::TokenType::Space) tokens.emplace_back(t.deref());
+  // The reader keeps it whole behind a bracket and, capitalized, at the start
+  // of a sentence; no sentence starts after it.
+  const struct {
+    const char* text;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"(e.g. this", {"(", "e.g.", "this"}},
+      {"E.g. this", {"E.g.", "this"}},
+      {"Yes. I.e. we", {"I.e.", "we"}},
+  };
+  for (const auto& c : cases) {
+    const wordloom::Sentence context = album.tokenize(c.text);
+    std::vector<std::string> tokens;
+    for (const wordloom::Token& t : context.tokens()) {
+      if (t.kind == wordloom::TokenType::SentenceStart && tokens.empty()) continue;  // before "I.e."
+      EXPECT_NE(t.kind, wordloom::TokenType::SentenceStart) << c.text;
+      if (t.kind != wordloom::TokenType::Space) tokens.emplace_back(t.deref());
+    }
+    EXPECT_EQ(tokens, c.tokens) << c.text;
   }
-  EXPECT_EQ(tokens, (std::vector<std::string>{"(", "e.g.", "this"}));
 }
 
 TEST(SampleModel, AContextHasTheListsOfItsMostFrequentForm) {

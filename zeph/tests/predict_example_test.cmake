@@ -66,10 +66,20 @@ check(user_magnet 0 "2\\. would \\(rank 0, autocorrect, differs\\)\n  autocorrec
 check(note_and_unknown_words 0
       "1\\. their \\(rank 0\\)\n      note: <their> belongs to them; <there> in that place; <they're> they are\n.*  unknown words: beleive, recieve\n$"
       ARGS --max 1 ${MODEL} "We beleive recieve their")
-# The model's abbreviations stay whole, even behind a bracket, and end no
-# sentence: "e.g" is not unknown and "this" is not capitalized.
-check(abbreviation 0 "1\\. this \\(rank 0\\)\n.*  autocorrect: \\(none\\)\n  unknown words: \\(none\\)\n$"
-      ARGS --max 1 ${MODEL} "(e.g. this")
+# The model's abbreviations stay whole, even behind a bracket or at the start
+# of a sentence (the model lists "E.g." and "I.e." too), and end no
+# sentence: "e.g" is not unknown and "this" is not capitalized. A text that
+# only looks like one ends its sentence as before.
+foreach(case "(e.g. this|this" "E.g. this|this" "Yes. E.g. this|this" "I.e. we|we")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 text)
+  list(GET case 1 word)
+  check("abbreviation '${text}'" 0
+        "1\\. ${word} \\(rank 0\\)\n.*  autocorrect: \\(none\\)\n  unknown words: \\(none\\)\n$"
+        ARGS --max 1 ${MODEL} "${text}")
+endforeach()
+check(not_an_abbreviation 0 "  autocorrect: This\n  unknown words: Xq\\.z\n$"
+      ARGS --max 1 ${MODEL} "Xq.z. this")
 check(help 0 "^usage: predict " ARGS --help)
 
 # A text that is not valid UTF-8 (a lone byte 0xFF) is named on stderr and
