@@ -7,7 +7,21 @@
 # The revision is taken only from a work tree whose top level is SOURCE_DIR
 # itself: a copy of the sources without .git (an unpacked tarball) that lies
 # inside some other work tree is "unknown", not that tree's revision.
+#
+# git's own variables for a repository (GIT_DIR, GIT_WORK_TREE,
+# GIT_INDEX_FILE and the rest that `git rev-parse --local-env-vars` names) are
+# removed first: left in the environment by a git hook or a wrapper script,
+# they would point the lookup at another repository than SOURCE_DIR's.
 cmake_minimum_required(VERSION 3.25)
+execute_process(
+  COMMAND git rev-parse --local-env-vars
+  OUTPUT_VARIABLE git_vars
+  RESULT_VARIABLE git_status
+  ERROR_QUIET)
+string(REGEX MATCHALL "[A-Za-z0-9_]+" git_vars "${git_vars}")
+foreach(var GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE GIT_COMMON_DIR GIT_OBJECT_DIRECTORY ${git_vars})
+  unset(ENV{${var}})
+endforeach()
 set(revision "unknown")
 execute_process(
   COMMAND git rev-parse --show-toplevel

@@ -4,7 +4,8 @@
 #   cmake -DREVISION_SCRIPT=<revision.cmake> -DWORK=<scratch> -P revision_test.cmake
 #
 # A copy of the sources without .git inside another work tree (a tarball
-# unpacked there) gets "unknown"; the top of a work tree gets its commit.
+# unpacked there) gets "unknown", also with git's variables for that tree in
+# the environment (as in a git hook); the top of a work tree gets its commit.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/outer/unpacked)
@@ -36,3 +37,11 @@ expect_revision(${WORK}/outer "^[0-9a-f]+$")
 # Reached through a symbolic link, the top level is still the same folder.
 file(CREATE_LINK ${WORK}/outer ${WORK}/link SYMBOLIC)
 expect_revision(${WORK}/link "^[0-9a-f]+$")
+# git's variables for the outer tree, left in the environment by a hook or a
+# wrapper, do not make the copy a work tree of its own: with GIT_DIR alone
+# git would take the folder it runs in for the top of the work tree.
+set(ENV{GIT_DIR} ${WORK}/outer/.git)
+expect_revision(${WORK}/outer/unpacked "^unknown$")
+set(ENV{GIT_WORK_TREE} ${WORK}/outer/unpacked)
+set(ENV{GIT_INDEX_FILE} ${WORK}/outer/.git/index)
+expect_revision(${WORK}/outer/unpacked "^unknown$")
