@@ -18,13 +18,8 @@
 #include <string>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TESTSUPPORT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESTSUPPORT_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "testsupport/sanitizer.h"
+
 #ifdef TESTSUPPORT_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif

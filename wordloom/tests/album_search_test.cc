@@ -146,7 +146,7 @@ class MultiWord : public ::testing::Test {
   }
 
   std::vector<std::string> texts_;
-  const Album album_;
+  const Album album_{};
 };
 
 TEST_F(MultiWord, LongerBaseFirstThenListOrder) {

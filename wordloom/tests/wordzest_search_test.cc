@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/sanitizer.h"
 #include "testsupport/wordsource.h"
 #include "testsupport/wordzest_builder.h"
 #include "wordloom/src/encoder.h"
@@ -27,7 +28,7 @@ namespace {
 using testsupport::ZestEntry;
 
 // The sanitizer build runs a sample, to keep its time in bounds.
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+#if defined(TESTSUPPORT_ADDRESS_SANITIZER) || !defined(NDEBUG)
 constexpr bool kSampled = true;
 #else
 constexpr bool kSampled = false;

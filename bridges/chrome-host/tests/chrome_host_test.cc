@@ -22,6 +22,7 @@
 #include "bridges/key_texts.h"
 #include "bridges/scrambler/message_scrambler.h"
 #include "platform/testing/private_bus.h"
+#include "testsupport/sanitizer.h"
 
 namespace bridges::chrome {
 namespace {
@@ -325,7 +326,7 @@ TEST_F(ChromeHostTest, EndOfInputEndsTheHostWithStatusZeroAndDropsCutFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     HostOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
+#ifndef TESTSUPPORT_ADDRESS_SANITIZER
     options.capMemory = true;  // the sanitizers need a large address space
 #endif
     HostProcess host({acceptedOrigin()}, options);

@@ -16,7 +16,6 @@ namespace {
 // ISO-8859-1 letters the rules name.
 constexpr std::uint8_t a_uml = 0xE4;   // ä
 constexpr std::uint8_t a_ring = 0xE5;  // å
-constexpr std::uint8_t o_uml = 0xF6;   // ö
 
 // Sets are written as the string of their members. The byte 0 (no byte) is
 // never a member, and a '-' is only a hyphen.
