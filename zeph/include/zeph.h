@@ -106,7 +106,8 @@ typedef struct ZephCandidate {
                            dictionary does not hold */
   uint8_t differs;      /* 1 when the word does not begin with the typed text */
   uint64_t rank;        /* lower is better; 0 is exact */
-  char* note;           /* confusable-word note (lines joined by line feeds), or NULL */
+  char* note;           /* confusable-word note, or NULL: one or more lines, each
+                           ending with a line feed, the last one included */
 } ZephCandidate;
 
 #define ZEPH_PREDICT_MAX 10
