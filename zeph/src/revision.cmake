@@ -11,12 +11,12 @@
 # git's own variables for a repository (GIT_DIR, GIT_WORK_TREE,
 # GIT_INDEX_FILE and the rest that `git rev-parse --local-env-vars` names) are
 # removed first: left in the environment by a git hook or a wrapper script,
-# they would point the lookup at another repository than SOURCE_DIR's.
+# they would point the lookup at another repository than SOURCE_DIR's. The
+# five named below are removed even when git cannot list them.
 cmake_minimum_required(VERSION 3.25)
 execute_process(
   COMMAND git rev-parse --local-env-vars
   OUTPUT_VARIABLE git_vars
-  RESULT_VARIABLE git_status
   ERROR_QUIET)
 string(REGEX MATCHALL "[A-Za-z0-9_]+" git_vars "${git_vars}")
 foreach(var GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE GIT_COMMON_DIR GIT_OBJECT_DIRECTORY ${git_vars})
