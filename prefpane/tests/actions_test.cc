@@ -1,3 +1,4 @@
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -676,21 +678,68 @@ TEST(Launcher, StartsTheBundleDetachedAndReportsAMissingOne) {
                                                   tree.path("none.app") + "\n"});
 }
 
+// A user id of this run's own for the launcher test below: no account has
+// it and no process runs as it. The process limit counts every process of an
+// id on the machine, so a fixed id would be shared with any other run of the
+// suite at the same moment; drawn from a billion, two runs do not meet.
+uid_t unusedUserId() {
+  std::random_device random;
+  std::uniform_int_distribution<uid_t> pick(1'000'000'000, 1'999'999'999);
+  for (;;) {
+    const uid_t uid = pick(random);
+    if (getpwuid(uid) != nullptr) continue;
+    bool running = false;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
+      std::ifstream status(e.path() / "status");
+      for (std::string line; !running && std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        uid_t real = 0, effective = 0;
+        if (fields >> key >> real >> effective && key == "Uid:") running = real == uid || effective == uid;
+      }
+      if (running) break;
+    }
+    if (!running) return uid;
+  }
+}
+
+// Lets every user read and enter everything under `root`, whatever the umask
+// that made it, keeping the execute bits of files.
+void openToOthers(const fs::path& root) {
+  const fs::perms read = fs::perms::group_read | fs::perms::others_read;
+  const fs::perms enter = fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(root, read | enter, fs::perm_options::add);
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    const bool program = e.is_directory() || (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    fs::permissions(e.path(), program ? read | enter : read, fs::perm_options::add);
+  }
+}
+
 TEST(Launcher, ReportsAProgramThatCouldNotBeStarted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: setpriv runs the launcher as another user with a process limit";
   if (!fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/prlimit"))
     GTEST_SKIP() << "needs setpriv and prlimit (util-linux)";
+  // Allowed two processes, the launcher and the one it forks, the user cannot
+  // make the application's own process.
+  const std::string id = std::to_string(unusedUserId());
+  const std::vector<std::string> as_user = {"--reuid=" + id, "--regid=" + id, "--clear-groups"};
   TempTree tree;
-  fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
   const std::string bundle = installFakeApp(tree, "Quillora");
-  // A user id nothing else runs as, allowed two processes: the launcher and
-  // the one it forks. The application's own process cannot be made.
+  // The launcher is run from the tree, which that user can reach wherever
+  // the build tree lies (a private home folder, for one).
+  const std::string launcher = tree.path("quillora-open");
+  fs::copy_file(OPEN_PROGRAM, launcher);
+  openToOthers(tree.root());
   platform::SpawnTaskRunner tasks;
   platform::RecordingLog log;
+  std::vector<std::string> reach = as_user;
+  reach.insert(reach.end(), {"/usr/bin/test", "-x", launcher});
+  if (tasks.run("/usr/bin/setpriv", reach).status != 0)
+    GTEST_SKIP() << "another user cannot reach the temporary folder " << tree.root().parent_path();
+  std::string command = "/usr/bin/setpriv";
+  for (const std::string& a : as_user) command += " " + a;
   EXPECT_EQ(runShellCommand(tasks, log,
-                            "/usr/bin/setpriv --reuid=61999 --regid=61999 --clear-groups /usr/bin/prlimit --nproc=2 " +
-                                shellQuoted(OPEN_PROGRAM) + " " + shellQuoted(bundle)),
+                            command + " /usr/bin/prlimit --nproc=2 " + shellQuoted(launcher) + " " + shellQuoted(bundle)),
             "");
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.lines()[0].starts_with("QL6PrefPane: shell error quillora-open: could not start " + bundle +
