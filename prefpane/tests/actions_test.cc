@@ -678,6 +678,23 @@ TEST(Launcher, StartsTheBundleDetachedAndReportsAMissingOne) {
                                                   tree.path("none.app") + "\n"});
 }
 
+// Whether a process on this machine runs as `uid` (real or effective).
+bool someProcessRunsAs(uid_t uid) {
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
+    std::ifstream status(e.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      std::istringstream fields(line);
+      std::string key;
+      uid_t real = 0, effective = 0;
+      if (fields >> key >> real >> effective && key == "Uid:") {
+        if (real == uid || effective == uid) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
 // A user id of this run's own for the launcher test below: no account has
 // it and no process runs as it. The process limit counts every process of an
 // id on the machine, so a fixed id would be shared with any other run of the
@@ -687,19 +704,7 @@ uid_t unusedUserId() {
   std::uniform_int_distribution<uid_t> pick(1'000'000'000, 1'999'999'999);
   for (;;) {
     const uid_t uid = pick(random);
-    if (getpwuid(uid) != nullptr) continue;
-    bool running = false;
-    for (const fs::directory_entry& e : fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
-      std::ifstream status(e.path() / "status");
-      for (std::string line; !running && std::getline(status, line);) {
-        std::istringstream fields(line);
-        std::string key;
-        uid_t real = 0, effective = 0;
-        if (fields >> key >> real >> effective && key == "Uid:") running = real == uid || effective == uid;
-      }
-      if (running) break;
-    }
-    if (!running) return uid;
+    if (getpwuid(uid) == nullptr && !someProcessRunsAs(uid)) return uid;
   }
 }
 
@@ -722,7 +727,7 @@ TEST(Launcher, ReportsAProgramThatCouldNotBeStarted) {
   // Allowed two processes, the launcher and the one it forks, the user cannot
   // make the application's own process.
   const std::string id = std::to_string(unusedUserId());
-  const std::vector<std::string> as_user = {"--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  const std::string as_user = "/usr/bin/setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
   TempTree tree;
   const std::string bundle = installFakeApp(tree, "Quillora");
   // The launcher is run from the tree, which that user can reach wherever
@@ -732,14 +737,10 @@ TEST(Launcher, ReportsAProgramThatCouldNotBeStarted) {
   openToOthers(tree.root());
   platform::SpawnTaskRunner tasks;
   platform::RecordingLog log;
-  std::vector<std::string> reach = as_user;
-  reach.insert(reach.end(), {"/usr/bin/test", "-x", launcher});
-  if (tasks.run("/usr/bin/setpriv", reach).status != 0)
+  if (tasks.run("/bin/sh", {"-c", as_user + "/usr/bin/test -x " + shellQuoted(launcher)}).status != 0)
     GTEST_SKIP() << "another user cannot reach the temporary folder " << tree.root().parent_path();
-  std::string command = "/usr/bin/setpriv";
-  for (const std::string& a : as_user) command += " " + a;
   EXPECT_EQ(runShellCommand(tasks, log,
-                            command + " /usr/bin/prlimit --nproc=2 " + shellQuoted(launcher) + " " + shellQuoted(bundle)),
+                            as_user + "/usr/bin/prlimit --nproc=2 " + shellQuoted(launcher) + " " + shellQuoted(bundle)),
             "");
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.lines()[0].starts_with("QL6PrefPane: shell error quillora-open: could not start " + bundle +

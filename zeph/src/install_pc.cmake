@@ -28,8 +28,7 @@ function(pc_escape var path)
   set(${var} "${path}" PARENT_SCOPE)
 endfunction()
 
-set(prefix "${ZEPH_PC_PREFIX}")
-pc_escape(pc_prefix "${prefix}")
+pc_escape(pc_prefix "${ZEPH_PC_PREFIX}")
 
 # The folders below the prefix, through ${prefix} so that the file can be
 # moved with it; an absolute one (a build configured with
@@ -39,7 +38,7 @@ foreach(dir LIBDIR INCLUDEDIR)
   string(TOLOWER ${dir} name)
   if(IS_ABSOLUTE "${ZEPH_${dir}}")
     pc_escape(pc_${name} "${ZEPH_${dir}}")
-  elseif(prefix STREQUAL "/")
+  elseif(ZEPH_PC_PREFIX STREQUAL "/")
     pc_escape(pc_${name} "/${ZEPH_${dir}}")
   else()
     set(pc_${name} "\${prefix}/${ZEPH_${dir}}")

@@ -61,41 +61,31 @@ endfunction()
 # expands "${...}" itself and prints "$", "(" and ")" unescaped, where a
 # shell acts on them; CMake splits its lists at ";".
 function(zeph_pc_check what text)
-  set(bad "")
-  if(text MATCHES "\n")
+  if(NOT text MATCHES "[\n\r$();]")
+    return()
+  endif()
+  if(CMAKE_MATCH_0 STREQUAL "\n")
     set(bad "a line feed")
-  elseif(text MATCHES "\r")
+  elseif(CMAKE_MATCH_0 STREQUAL "\r")
     set(bad "a carriage return")
   else()
-    foreach(c "$" "(" ")")
-      string(FIND "${text}" "${c}" at)
-      if(at GREATER -1)
-        set(bad "\"${c}\"")
-        break()
-      endif()
-    endforeach()
-    string(FIND "${text}" ";" at)
-    if(bad STREQUAL "" AND at GREATER -1)
-      set(bad "\";\"")
-    endif()
+    set(bad "\"${CMAKE_MATCH_0}\"")
   endif()
-  if(NOT bad STREQUAL "")
-    # A line break is shown as "\n" or "\r", so that the message names the
-    # folder on one line.
-    string(REPLACE "\n" "\\n" text "${text}")
-    string(REPLACE "\r" "\\r" text "${text}")
-    message(FATAL_ERROR "Not installing: the ${what} \"${text}\" holds ${bad}, which zeph.pc "
-                        "cannot carry (pkg-config would not give the folder back whole). "
-                        "Nothing was installed; choose a folder without it.")
-  endif()
+  # A line break is shown as "\n" or "\r", so that the message names the
+  # folder on one line.
+  string(REPLACE "\n" "\\n" text "${text}")
+  string(REPLACE "\r" "\\r" text "${text}")
+  message(FATAL_ERROR "Not installing: the ${what} \"${text}\" holds ${bad}, which zeph.pc "
+                      "cannot carry (pkg-config would not give the folder back whole). "
+                      "Nothing was installed; choose a folder without it.")
 endfunction()
 
 set(ZEPH_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 if(ZEPH_PC_PREFIX STREQUAL "")
   set(ZEPH_PC_PREFIX "/")
 endif()
-# The prefix as given, for the message: the folder named there is what the
-# user knows, and it is checked first since splitting it needs no ";".
+# The prefix as given first, so that the message names it as the user wrote
+# it; the absolute folder is checked again below.
 zeph_pc_check("prefix" "${ZEPH_PC_PREFIX}")
 if(NOT IS_ABSOLUTE "${ZEPH_PC_PREFIX}")
   set(ZEPH_PC_PREFIX "${CMAKE_CURRENT_BINARY_DIR}/${ZEPH_PC_PREFIX}")

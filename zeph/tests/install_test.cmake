@@ -62,6 +62,15 @@ function(expect_same_folder what path expected)
   endif()
 endfunction()
 
+# pc_variable(<var> <name>): zeph.pc's variable <name> as pkg-config gives
+# it, read back as a shell reads it (backslash escapes undone).
+function(pc_variable var name)
+  run("pkg-config ${name}" ${PKG_CONFIG} --variable=${name} zeph)
+  string(STRIP "${out}" raw)
+  separate_arguments(value UNIX_COMMAND "${raw}")
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
 # expect_pkg_config(<pc folder> <prefix>): pkg-config's flags and folders for
 # zeph.pc in <pc folder> name <prefix>, read back as CMake reads them and as
 # a shell's eval does (backslash escapes undone).
@@ -89,9 +98,7 @@ function(expect_pkg_config pc_dir prefix)
   endif()
   foreach(var libdir includedir)
     string(TOUPPER ${var} dir)
-    run("pkg-config ${var}" ${PKG_CONFIG} --variable=${var} zeph)
-    string(STRIP "${out}" raw)
-    separate_arguments(value UNIX_COMMAND "${raw}")
+    pc_variable(value ${var})
     expect_same_folder("pkg-config's ${var}" "${value}" "${p}/${${dir}}")
   endforeach()
   set(flags "${flags}" PARENT_SCOPE)
@@ -100,9 +107,7 @@ endfunction()
 # expect_prefix_text(<pc folder> <text>): zeph.pc's prefix is spelt <text>.
 function(expect_prefix_text pc_dir text)
   set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
-  run("pkg-config prefix" ${PKG_CONFIG} --variable=prefix zeph)
-  string(STRIP "${out}" raw)
-  separate_arguments(value UNIX_COMMAND "${raw}")
+  pc_variable(value prefix)
   if(NOT value STREQUAL text)
     message(FATAL_ERROR "zeph.pc in ${pc_dir} names the prefix ${value}, not ${text}")
   endif()
@@ -244,9 +249,9 @@ expect_manifest(${files})
 # ".." after a link goes where the system takes it, to the parent of the
 # link's target, and zeph.pc names that folder; a prefix that is itself a
 # link keeps the link's name.
-file(MAKE_DIRECTORY ${WORK}/other/deep)
-file(CREATE_LINK other/deep ${WORK}/sx SYMBOLIC)
-file(REAL_PATH ${WORK}/other dd)
+file(MAKE_DIRECTORY ${WORK}/linked/deep)
+file(CREATE_LINK linked/deep ${WORK}/sx SYMBOLIC)
+file(REAL_PATH ${WORK}/linked dd)
 string(APPEND dd /dd)
 run("install into sx/../dd" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/sx/../dd)
 expect_installed(${dd})
